@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace orvanta::app {
+
+// Where the centre's service lives and which certificates the fallback may
+// accept. Read once at start-up; fixed for the life of the process.
+struct LoginSettings {
+    // Host name, optionally with ":port".
+    QString serviceHost;
+    // The apex domain, its www host and the service host; names only, no port.
+    std::array<QString, 3> fallbackHosts;
+    // SHA-256 digests (32 raw bytes each) of pinned DER certificates.
+    std::vector<QByteArray> pinnedSha256;
+
+    // https://<serviceHost>/center/api/center_login_api.php
+    QString loginEndpoint() const;
+    // https://<serviceHost>/center/dashboard.php
+    QString defaultDashboardUrl() const;
+
+    // The settings of this process (environment read on first use).
+    static const LoginSettings& current();
+};
+
+// Reads the settings from the given environment lookup on top of the
+// compiled-in defaults. A malformed value is reported through `report` and
+// the default stays: a bad value never widens what is trusted.
+LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,
+                                const std::function<void(const QString& problem)>& report);
+
+// The pin rule shared by the login's fallback client and the dashboard's
+// browser: the host is one of the fallback hosts (exactly; no port) and the
+// certificate's DER SHA-256 is pinned.
+bool acceptsPinnedCertificate(const LoginSettings& settings, const QString& host, const QByteArray& derCertificate);
+
+}  // namespace orvanta::app

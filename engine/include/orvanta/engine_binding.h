@@ -1,0 +1,48 @@
+// What code running inside the Qt engine sees of it: the application's entry
+// routine and native plug-ins use this; hosts use only engine_api.h.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include "orvanta/engine_api.h"
+
+class QObject;
+class QQmlEngine;
+class QQuickItem;
+
+namespace orvanta::engine {
+
+class ORVANTA_ENGINE_EXPORT Binding {
+public:
+    // The binding of the engine that is starting or running; created with
+    // the engine. Fails (returns nullptr) outside an engine.
+    static Binding* instance();
+
+    virtual QQmlEngine& qmlEngine() = 0;
+
+    // Makes the component at `url` the root of the engine's view. Returns
+    // false (and writes the reason to standard error) when it cannot be made.
+    virtual bool runApp(const QUrl& rootComponent) = 0;
+
+    // The absolute folder of the application's assets.
+    virtual QString assetsFolder() const = 0;
+
+    // The service a native plug-in published under its registration name,
+    // or nullptr before the plug-in is registered.
+    virtual void* pluginService(const QString& pluginName) const = 0;
+
+protected:
+    virtual ~Binding() = default;
+};
+
+// For native plug-ins, with the registrar the host gave them.
+ORVANTA_ENGINE_EXPORT QQmlEngine* registrarQmlEngine(OrvantaPluginRegistrarRef registrar);
+// Publishes the plug-in's service to the application; the plug-in keeps
+// ownership and the pointer must stay valid for the engine's life.
+ORVANTA_ENGINE_EXPORT void registrarPublishService(OrvantaPluginRegistrarRef registrar, void* service);
+
+}  // namespace orvanta::engine
+
+// The application library exports its default entry routine under this name.
+#define ORVANTA_APP_DEFAULT_ENTRY_SYMBOL "orvanta_app_main"
