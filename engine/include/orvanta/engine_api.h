@@ -105,6 +105,17 @@ ORVANTA_ENGINE_EXPORT bool OrvantaViewControllerHandleTopLevelWindowProc(Orvanta
 ORVANTA_ENGINE_EXPORT UINT OrvantaGetDpiForMonitor(HMONITOR monitor);
 #endif
 
+#ifndef _WIN32
+/* Creates the toolkit's application object, with what the web view needs set
+ * up beforehand, unless it exists already. A host that makes its own windows
+ * with the engine's toolkit calls this first; creating a view controller does
+ * it too. */
+ORVANTA_ENGINE_EXPORT void OrvantaEnginePrepareProcess(void);
+
+/* Runs the event loop until the host asks it to end; returns its exit code. */
+ORVANTA_ENGINE_EXPORT int OrvantaEngineRunEventLoop(void);
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include "orvanta/engine_api.h"
@@ -27,6 +28,9 @@ public:
 
     // The absolute folder of the application's assets.
     virtual QString assetsFolder() const = 0;
+
+    // The host's entry arguments, as UTF-8 texts decoded.
+    virtual QStringList entryArguments() const = 0;
 
     // The service a native plug-in published under its registration name,
     // or nullptr before the plug-in is registered.

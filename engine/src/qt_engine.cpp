@@ -1,0 +1,150 @@
+#include "qt_engine.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+#include <QtGui/private/qfontdatabase_p.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
+#include <cstdio>
+
+namespace orvanta::engine {
+
+namespace {
+
+QString absoluteUnder(const QDir& folder, const char* path) {
+    if (path == nullptr || *path == '\0') {
+        return {};
+    }
+    return QDir::cleanPath(folder.absoluteFilePath(QString::fromUtf8(path)));
+}
+
+}  // namespace
+
+ResolvedProject ResolvedProject::fromProject(const OrvantaEngineProject& project, const QDir& executableFolder) {
+    ResolvedProject resolved;
+    resolved.assetsFolder = absoluteUnder(executableFolder, project.assets_path);
+    resolved.icuDataPath = absoluteUnder(executableFolder, project.icu_data_path);
+    resolved.appLibraryPath = absoluteUnder(executableFolder, project.app_library_path);
+    resolved.entryPoint = project.entry_point ? QString::fromUtf8(project.entry_point) : QString();
+    if (project.entry_arguments != nullptr) {
+        for (int i = 0; i < project.entry_argument_count; ++i) {
+            const char* argument = project.entry_arguments[i];
+            resolved.entryArguments.append(argument ? QString::fromUtf8(argument) : QString());
+        }
+    }
+    return resolved;
+}
+
+QtEngine::QtEngine(ResolvedProject project) : project_(std::move(project)) {}
+
+QtEngine::~QtEngine() {
+    if (current_ == this) {
+        current_ = nullptr;
+    }
+    // The root component goes before the services that its screens use.
+    view_.reset();
+}
+
+bool QtEngine::start(QSize physicalSize) {
+    view_ = std::make_unique<QQuickView>();
+    view_->setTitle(QStringLiteral("orvanta"));
+    view_->setResizeMode(QQuickView::SizeRootObjectToView);
+    view_->setColor(Qt::black);
+    const qreal ratio = view_->screen() ? view_->screen()->devicePixelRatio() : 1.0;
+    view_->resize(QSize(qRound(physicalSize.width() / ratio), qRound(physicalSize.height() / ratio)));
+    current_ = this;
+    started_ = loadAndRunApplication();
+    return started_;
+}
+
+bool QtEngine::loadAndRunApplication() {
+    // The application library stays loaded for the process's life: the types
+    // it registers with QML must outlive every engine that used them.
+    QLibrary library(project_.appLibraryPath);
+    library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (project_.appLibraryPath.isEmpty() || !QFileInfo(project_.appLibraryPath).isFile() || !library.load()) {
+        return false;
+    }
+    const QByteArray entryName = project_.entryPoint.isEmpty() ? QByteArray(ORVANTA_APP_DEFAULT_ENTRY_SYMBOL)
+                                                               : project_.entryPoint.toUtf8();
+    using EntryRoutine = void (*)();
+    const auto entry = reinterpret_cast<EntryRoutine>(library.resolve(entryName.constData()));
+    if (entry == nullptr) {
+        return false;
+    }
+    entry();
+    return rootSet_;
+}
+
+QQmlEngine& QtEngine::qmlEngine() { return *view_->engine(); }
+
+bool QtEngine::runApp(const QUrl& rootComponent) {
+    view_->setSource(rootComponent);
+    if (view_->status() != QQuickView::Ready || view_->rootObject() == nullptr) {
+        for (const QQmlError& error : view_->errors()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        }
+        std::fflush(stderr);
+        return false;
+    }
+    rootSet_ = true;
+    return true;
+}
+
+void* QtEngine::pluginService(const QString& pluginName) const {
+    const auto found = services_.find(pluginName);
+    return found == services_.end() ? nullptr : found->second;
+}
+
+void QtEngine::setNextFrameCallback(OrvantaNextFrameCallback callback, void* userData) {
+    if (!view_ || callback == nullptr) {
+        return;
+    }
+    // frameSwapped comes from the render thread; the callback runs on the UI
+    // thread, once, however many frames were queued meanwhile.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fired = std::make_shared<bool>(false);
+    *connection = QObject::connect(
+        view_.get(), &QQuickWindow::frameSwapped, view_.get(),
+        [connection, fired, callback, userData] {
+            if (*fired) {
+                return;
+            }
+            *fired = true;
+            QObject::disconnect(*connection);
+            callback(userData);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtEngine::forceRedraw() {
+    if (!view_) {
+        return;
+    }
+    view_->update();
+    // A host shows its window only once we have drawn: a view that is ready
+    // but not yet on screen draws its first frame anyway.
+    if (view_->isVisible() && !view_->isExposed()) {
+        const QRect area(QPoint(), view_->size() * view_->devicePixelRatio());
+        QWindowSystemInterface::handleExposeEvent<QWindowSystemInterface::SynchronousDelivery>(view_.get(),
+                                                                                              QRegion(area));
+    }
+}
+
+void QtEngine::reloadSystemFonts() { QFontDatabasePrivate::instance()->invalidate(); }
+
+PluginRegistrar* QtEngine::registrar(const QString& pluginName) {
+    auto& slot = registrars_[pluginName];
+    if (!slot) {
+        slot = std::make_unique<PluginRegistrar>(PluginRegistrar{this, pluginName});
+    }
+    return slot.get();
+}
+
+void QtEngine::publishService(const QString& pluginName, void* service) { services_[pluginName] = service; }
+
+Binding* Binding::instance() { return QtEngine::current(); }
+
+}  // namespace orvanta::engine
