@@ -1,0 +1,92 @@
+#include "discovery/adapter_listing.h"
+
+#include <QStringView>
+#include <exception>
+#include <optional>
+
+namespace orvanta::app {
+namespace {
+
+constexpr QStringView kFieldSeparator = u"\",\"";
+constexpr QStringView kNoAddress = u"N/A";
+
+// Connection names are user-editable on Windows ("Ethernet 2", "vEthernet
+// (Default Switch)", "WI-FI"), so any name containing one of these words counts.
+bool isWiredOrWirelessName(QStringView rawName) {
+    const QString name = rawName.toString().remove(u'"').toLower();
+    return name.contains(u"wi-fi") || name.contains(u"wifi") || name.contains(u"ethernet");
+}
+
+// The address of one connection line, or nothing when the line does not qualify.
+// Only field 0 (connection name) and field 2 (physical address) are relied on;
+// the other columns differ between Windows versions and languages.
+std::optional<QString> acceptedAddress(QStringView line) {
+    line = line.trimmed();
+    if (line.isEmpty()) {
+        return std::nullopt;
+    }
+    const qsizetype firstSeparator = line.indexOf(kFieldSeparator);
+    if (firstSeparator < 0) {
+        return std::nullopt;
+    }
+    const qsizetype secondSeparator = line.indexOf(kFieldSeparator, firstSeparator + kFieldSeparator.size());
+    if (secondSeparator < 0) {
+        return std::nullopt;
+    }
+    const qsizetype addressStart = secondSeparator + kFieldSeparator.size();
+    const qsizetype thirdSeparator = line.indexOf(kFieldSeparator, addressStart);
+    const QStringView addressField = thirdSeparator < 0
+                                         ? line.sliced(addressStart)
+                                         : line.sliced(addressStart, thirdSeparator - addressStart);
+
+    if (!isWiredOrWirelessName(line.first(firstSeparator))) {
+        return std::nullopt;
+    }
+    QString address = addressField.toString().remove(u'"').trimmed();
+    // Disconnected or virtual adapters list "N/A"; a lower-case "n/a" is not
+    // something the command prints, so it is taken as an address.
+    if (address.isEmpty() || address == kNoAddress) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+QString scanListing(QStringView output) {
+    // Lines end at LF with an optional CR before it; line 0 holds the column
+    // titles and is skipped unread.
+    qsizetype lineStart = output.indexOf(u'\n');
+    if (lineStart < 0) {
+        return kMacNotFound.toString();
+    }
+    ++lineStart;
+    while (lineStart <= output.size()) {
+        const qsizetype lineFeed = output.indexOf(u'\n', lineStart);
+        qsizetype lineEnd = lineFeed < 0 ? output.size() : lineFeed;
+        if (lineFeed >= 0 && lineEnd > lineStart && output.at(lineEnd - 1) == u'\r') {
+            --lineEnd;
+        }
+        if (auto address = acceptedAddress(output.sliced(lineStart, lineEnd - lineStart))) {
+            return *std::move(address);
+        }
+        if (lineFeed < 0) {
+            break;
+        }
+        lineStart = lineFeed + 1;
+    }
+    return kMacNotFound.toString();
+}
+
+}  // namespace
+
+QString interpretAdapterListing(const QString& standardOutput, int exitCode) {
+    if (exitCode != 0) {
+        return kMacNotFound.toString();
+    }
+    try {
+        return scanListing(standardOutput);
+    } catch (const std::exception&) {
+        return kMacError.toString();
+    }
+}
+
+}  // namespace orvanta::app
