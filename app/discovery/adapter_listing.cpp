@@ -1,6 +1,7 @@
 #include "discovery/adapter_listing.h"
 
 #include <QStringView>
+#include <array>
 #include <exception>
 #include <optional>
 
@@ -12,9 +13,33 @@ constexpr QStringView kNoAddress = u"N/A";
 
 // Connection names are user-editable on Windows ("Ethernet 2", "vEthernet
 // (Default Switch)", "WI-FI"), so any name containing one of these words counts.
-bool isWiredOrWirelessName(QStringView rawName) {
-    const QString name = rawName.toString().remove(u'"').toLower();
+bool containsConnectionWord(QStringView name) {
     return name.contains(u"wi-fi") || name.contains(u"wifi") || name.contains(u"ethernet");
+}
+
+bool isWiredOrWirelessName(QStringView rawName) {
+    // Listings can be long and almost every name is short ASCII: lower-case
+    // those on the stack, and leave everything else to the full Unicode rules.
+    constexpr qsizetype kShortName = 256;
+    if (rawName.size() <= kShortName) {
+        std::array<char16_t, kShortName> lowered;
+        qsizetype length = 0;
+        bool ascii = true;
+        for (const QChar c : rawName) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (unit != u'"') {
+                lowered[length++] = unit >= u'A' && unit <= u'Z' ? unit - u'A' + u'a' : unit;
+            }
+        }
+        if (ascii) {
+            return containsConnectionWord(QStringView(lowered.data(), length));
+        }
+    }
+    return containsConnectionWord(rawName.toString().remove(u'"').toLower());
 }
 
 // The address of one connection line, or nothing when the line does not qualify.
