@@ -1,0 +1,161 @@
+#include "login/login_screen_state.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <exception>
+#include <utility>
+#include <variant>
+
+#include "discovery/adapter_listing.h"
+#include "discovery/adapter_listing_command.h"
+#include "discovery/process_runner.h"
+#include "exchange/api_result.h"
+#include "login/answer/body_mask.h"
+#include "login/answer/login_answer.h"
+#include "shell/navigator.h"
+
+namespace orvanta::app {
+
+namespace {
+
+const QString kFetchingMacText = QStringLiteral("Fetching MAC Address...");
+const QString kMacCopiedMessage = QStringLiteral("MAC Copied");
+
+// Texts of the MAC panel that are no adapter address. "MAC Error" is sent on
+// purpose: the service decides what to make of it.
+bool isRefusedMacText(const QString& macText) {
+    for (const char* marker : {"Not Found", "Fetching", "Required"}) {
+        if (macText.contains(QLatin1String(marker))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+LoginScreenServices& LoginScreenServices::current() {
+    static LoginScreenServices services;
+    return services;
+}
+
+LoginScreenState::LoginScreenState(QObject* parent)
+    : QObject(parent),
+      services_(LoginScreenServices::current()),
+      userIdController_(new TextFieldController(this)),
+      passwordController_(new TextFieldController(this)),
+      macAddress_(kFetchingMacText) {}
+
+LoginScreenState::~LoginScreenState() = default;
+
+void LoginScreenState::componentComplete() { getMacAddress(); }
+
+void LoginScreenState::setState(const std::function<void()>& update) {
+    update();
+    emit stateChanged();
+}
+
+void LoginScreenState::toggleObscurePassword() {
+    setState([this] { obscurePassword_ = !obscurePassword_; });
+}
+
+void LoginScreenState::pressLogin() {
+    if (!loading_) {
+        login();
+    }
+}
+
+void LoginScreenState::submitPassword() {
+    if (!loading_) {
+        login();
+    }
+}
+
+void LoginScreenState::copyMacAddress() {
+    // A failed clipboard write is not reported: the message shows regardless.
+    if (services_.clipboard) {
+        services_.clipboard->setText(macAddress_);
+    }
+    emit transientMessageRequested(kMacCopiedMessage);
+}
+
+void LoginScreenState::showError(const QString& message) { emit errorDialogRequested(message); }
+
+QCoro::Task<> LoginScreenState::getMacAddress() {
+    QPointer self(this);
+    QString outcome = kMacNotFound.toString();
+    try {
+        if (services_.processRunner == nullptr) {
+            throw ProcessStartError("no process runner");
+        }
+        const ProcessOutcome result = co_await services_.processRunner->run(adapterListingCommand());
+        outcome = interpretAdapterListing(result.standardOutput, result.exitCode);
+    } catch (...) {
+        outcome = kMacError.toString();
+    }
+    if (!self) {
+        co_return;
+    }
+    setState([&] {
+        macAddress_ = outcome;
+        macLoading_ = false;
+    });
+}
+
+QCoro::Task<> LoginScreenState::login() {
+    const QString userId = userIdController_->text().trimmed();
+    const QString password = passwordController_->text().trimmed();
+    if (userId.isEmpty() || password.isEmpty()) {
+        showError(kEnterCredentialsMessage);
+        co_return;
+    }
+    const QString macText = macAddress_;
+    if (isRefusedMacText(macText)) {
+        showError(kMacNotFoundMessage);
+        co_return;
+    }
+    setState([this] { loading_ = true; });
+
+    QPointer self(this);
+    // The services outlive every screen; a copy keeps them reachable after
+    // this screen has gone.
+    const LoginScreenServices services = services_;
+    try {
+        if (services.loginExchange == nullptr) {
+            throw std::runtime_error("no login service configured");
+        }
+        FormFields fields{{QStringLiteral("user_id"), userId},
+                          {QStringLiteral("password"), password},
+                          {QStringLiteral("mac_address"), macText}};
+        const ApiResult result =
+            co_await services.loginExchange->postLogin(QUrl(services.loginEndpoint), std::move(fields));
+        if (services.debugPrint) {
+            for (const QString& line : loginDiagnosticLines(result)) {
+                services.debugPrint(line);
+            }
+        }
+        const auto verdict = interpretLoginAnswer(result, services.defaultDashboardUrl);
+        if (const auto* failure = std::get_if<LoginFailure>(&verdict)) {
+            if (self) {
+                self->showError(failure->message);
+            }
+        } else if (self && services.navigator) {
+            const auto& handoff = std::get<SessionHandoff>(verdict);
+            services.navigator->replaceWithDashboard(handoff.dashboardUrl, handoff.sessionId, handoff.sessionName,
+                                                     handoff.centerName);
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            self->showError(apiErrorMessage(QString::fromUtf8(error.what())));
+        }
+    } catch (...) {
+        if (self) {
+            self->showError(apiErrorMessage(QStringLiteral("unknown error")));
+        }
+    }
+    if (self) {
+        self->setState([&] { self->loading_ = false; });
+    }
+}
+
+}  // namespace orvanta::app

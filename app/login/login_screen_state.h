@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QString>
+#include <functional>
+
+#include <qcoro/qcorotask.h>
+
+#include "login/login_services.h"
+
+namespace orvanta::app {
+
+// The text behind one text field; owned by the screen's state.
+class TextFieldController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+public:
+    using QObject::QObject;
+    QString text() const { return text_; }
+    void setText(const QString& text) {
+        if (text_ != text) {
+            text_ = text;
+            emit textChanged();
+        }
+    }
+signals:
+    void textChanged();
+
+private:
+    QString text_;
+};
+
+// The login screen's state: the two fields, the adapter address, the busy
+// flag and the password's visibility. The screen (LoginScreen.qml) only lays
+// these out and forwards presses; every rule lives here.
+class LoginScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(TextFieldController* userIdController READ userIdController CONSTANT)
+    Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
+    Q_PROPERTY(QString macAddress READ macAddress NOTIFY stateChanged)
+    Q_PROPERTY(bool macLoading READ macLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY stateChanged)
+
+public:
+    explicit LoginScreenState(QObject* parent = nullptr);
+    ~LoginScreenState() override;
+
+    TextFieldController* userIdController() const { return userIdController_; }
+    TextFieldController* passwordController() const { return passwordController_; }
+    QString macAddress() const { return macAddress_; }
+    bool macLoading() const { return macLoading_; }
+    bool loading() const { return loading_; }
+    bool obscurePassword() const { return obscurePassword_; }
+
+    // The visibility toggle.
+    Q_INVOKABLE void toggleObscurePassword();
+    // The LOGIN button and Enter in the password field: both start a login
+    // unless one is running.
+    Q_INVOKABLE void pressLogin();
+    Q_INVOKABLE void submitPassword();
+    // The copy button: the panel's text to the clipboard, then "MAC Copied".
+    Q_INVOKABLE void copyMacAddress();
+
+    // Opens the "Failed" dialog with the message, without waiting for it;
+    // nothing happens once the screen has gone.
+    void showError(const QString& message);
+
+    // Finds the adapter address once; every outcome ends in the MAC panel.
+    QCoro::Task<> getMacAddress();
+    // The login action; reports every failure itself.
+    QCoro::Task<> login();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void stateChanged();
+    void errorDialogRequested(const QString& message);
+    void transientMessageRequested(const QString& message);
+
+private:
+    // The toolkit's state-update call: change fields, then rebuild once.
+    void setState(const std::function<void()>& update);
+
+    LoginScreenServices services_;
+    TextFieldController* userIdController_;
+    TextFieldController* passwordController_;
+    QString macAddress_;
+    bool macLoading_ = true;
+    bool loading_ = false;
+    bool obscurePassword_ = true;
+};
+
+}  // namespace orvanta::app

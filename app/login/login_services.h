@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace orvanta::app {
+
+class ProcessRunner;
+class LoginExchange;
+class Navigator;
+
+// The system clipboard, as far as the login screen writes to it.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+// What a login screen needs from outside, installed once by the application
+// entry (and by tests, with fakes). Everything here outlives every screen.
+struct LoginScreenServices {
+    ProcessRunner* processRunner = nullptr;
+    LoginExchange* loginExchange = nullptr;
+    Clipboard* clipboard = nullptr;
+    Navigator* navigator = nullptr;
+    QString loginEndpoint;
+    QString defaultDashboardUrl;
+    // The toolkit's debug print: a line on standard output.
+    std::function<void(const QString& line)> debugPrint;
+
+    static LoginScreenServices& current();
+};
+
+}  // namespace orvanta::app

@@ -1,0 +1,87 @@
+#include "shell/app_main.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QUrl>
+#include <cstdio>
+#include <memory>
+
+#include "discovery/system_process_runner.h"
+#include "exchange/login_client.h"
+#include "exchange/login_settings.h"
+#include "login/login_screen_state.h"
+#include "orvanta/engine_binding.h"
+#include "shell/navigator.h"
+#ifdef ORVANTA_HAS_DASHBOARD
+#include "dashboard/dashboard_types.h"
+#endif
+
+namespace orvanta::app {
+
+namespace {
+
+class SystemClipboard final : public Clipboard {
+public:
+    void setText(const QString& text) override {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(text);
+        }
+    }
+};
+
+void printToStandardOutput(const QString& line) {
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// The process-wide services the screens use; they live until the process ends.
+struct AppServices {
+    SystemProcessRunner processRunner;
+    LoginClient loginClient{LoginSettings::current()};
+    SystemClipboard clipboard;
+    Navigator navigator;
+};
+
+}  // namespace
+
+void registerAppTypes() {
+    qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
+    qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
+                                                    QStringLiteral("owned by a screen's state"));
+#ifdef ORVANTA_HAS_DASHBOARD
+    registerDashboardTypes();
+#endif
+}
+
+void main() {
+    engine::Binding* binding = engine::Binding::instance();
+    if (binding == nullptr) {
+        return;
+    }
+    static AppServices services;
+    const LoginSettings& settings = LoginSettings::current();
+    LoginScreenServices& loginServices = LoginScreenServices::current();
+    loginServices.processRunner = &services.processRunner;
+    loginServices.loginExchange = &services.loginClient;
+    loginServices.clipboard = &services.clipboard;
+    loginServices.navigator = &services.navigator;
+    loginServices.loginEndpoint = settings.loginEndpoint();
+    loginServices.defaultDashboardUrl = settings.defaultDashboardUrl();
+    loginServices.debugPrint = printToStandardOutput;
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    registerAppTypes();
+    QQmlContext* context = binding->qmlEngine().rootContext();
+    context->setContextProperty(QStringLiteral("appNavigator"), &services.navigator);
+    context->setContextProperty(QStringLiteral("appAssetsUrl"),
+                                QUrl::fromLocalFile(binding->assetsFolder()).toString());
+    binding->runApp(QUrl(QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")));
+}
+
+}  // namespace orvanta::app
+
+// The engine resolves the default entry routine by this C name.
+extern "C" __attribute__((visibility("default"))) void orvanta_app_main() { orvanta::app::main(); }

@@ -1,0 +1,101 @@
+#include "engine_window.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QResizeEvent>
+
+#include "orvanta/webview_plugin.h"
+
+namespace orvanta::host {
+
+namespace {
+
+void RegisterNativePlugins([[maybe_unused]] OrvantaEngineRef engine) {
+#ifdef ORVANTA_HAS_WEBVIEW
+    OrvantaBrowserBridgeRegisterWithRegistrar(OrvantaEngineGetPluginRegistrar(engine, ORVANTA_WEBVIEW_PLUGIN_NAME));
+#endif
+}
+
+}  // namespace
+
+EngineWindow::EngineWindow(EngineProject project) : project(std::move(project)) {}
+
+EngineWindow::~EngineWindow() { OnDestroying(); }
+
+bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize size) {
+    OnDestroying();
+    setTitle(title);
+    // Qt measures in device-independent units: the screen's scale applies.
+    setGeometry(QRect(origin, size));
+    create();
+    return OnCreated();
+}
+
+bool EngineWindow::OnCreated() {
+    const QSize clientSize = size() * devicePixelRatio();
+    const OrvantaEngineProject engineProject = project.ForEngine();
+    viewController = OrvantaViewControllerCreate(clientSize.width(), clientSize.height(), &engineProject);
+    if (viewController == nullptr) {
+        return false;
+    }
+    OrvantaEngineRef engine = OrvantaViewControllerGetEngine(viewController);
+    OrvantaViewRef view = OrvantaViewControllerGetView(viewController);
+    if (engine == nullptr || view == nullptr) {
+        return false;
+    }
+    RegisterNativePlugins(engine);
+
+    childContent = static_cast<QWindow*>(OrvantaViewGetNativeWindow(view));
+    childContent->setParent(this);
+    childContent->setGeometry(QRect(QPoint(), size()));
+    childContent->setVisible(true);
+
+    OrvantaEngineSetNextFrameCallback(engine, &EngineWindow::ShowAtFirstFrame, this);
+    OrvantaViewControllerForceRedraw(viewController);
+    return true;
+}
+
+void EngineWindow::ShowAtFirstFrame(void* window) {
+    auto* self = static_cast<EngineWindow*>(window);
+    self->showNormal();
+    if (self->childContent) {
+        self->childContent->requestActivate();
+    }
+}
+
+void EngineWindow::OnDestroying() {
+    if (viewController == nullptr) {
+        return;
+    }
+    OrvantaViewControllerRef controller = viewController;
+    viewController = nullptr;
+    childContent = nullptr;
+    OrvantaViewControllerDestroy(controller);
+}
+
+bool EngineWindow::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // Keyboard input belongs to the engine's view.
+            if (childContent) {
+                childContent->requestActivate();
+            }
+            break;
+        case QEvent::Close:
+            OnDestroying();
+            QCoreApplication::quit();
+            break;
+        default:
+            break;
+    }
+    return QWindow::event(event);
+}
+
+void EngineWindow::resizeEvent(QResizeEvent* event) {
+    if (childContent) {
+        childContent->setGeometry(QRect(QPoint(), event->size()));
+    }
+    QWindow::resizeEvent(event);
+}
+
+}  // namespace orvanta::host
