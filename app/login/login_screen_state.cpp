@@ -48,7 +48,9 @@ LoginScreenState::LoginScreenState(QObject* parent)
 
 LoginScreenState::~LoginScreenState() = default;
 
-void LoginScreenState::componentComplete() { getMacAddress(); }
+void LoginScreenState::componentComplete() {
+    getMacAddress();
+}
 
 void LoginScreenState::setState(const std::function<void()>& update) {
     update();
@@ -79,7 +81,9 @@ void LoginScreenState::copyMacAddress() {
     emit transientMessageRequested(kMacCopiedMessage);
 }
 
-void LoginScreenState::showError(const QString& message) { emit errorDialogRequested(message); }
+void LoginScreenState::showError(const QString& message) {
+    emit errorDialogRequested(message);
+}
 
 QCoro::Task<> LoginScreenState::getMacAddress() {
     QPointer self(this);
@@ -141,8 +145,8 @@ QCoro::Task<> LoginScreenState::login() {
             }
         } else if (self && services.navigator) {
             const auto& handoff = std::get<SessionHandoff>(verdict);
-            services.navigator->replaceWithDashboard(handoff.dashboardUrl, handoff.sessionId, handoff.sessionName,
-                                                     handoff.centerName);
+            services.navigator->replaceWithDashboard(handoff.dashboardUrl, handoff.sessionId,
+                                                     handoff.sessionName, handoff.centerName);
         }
     } catch (const std::exception& error) {
         if (self) {

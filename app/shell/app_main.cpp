@@ -84,4 +84,6 @@ void main() {
 }  // namespace orvanta::app
 
 // The engine resolves the default entry routine by this C name.
-extern "C" __attribute__((visibility("default"))) void orvanta_app_main() { orvanta::app::main(); }
+extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
+    orvanta::app::main();
+}

@@ -14,8 +14,8 @@ public:
     using QObject::QObject;
 
     // Replaces the current page (the login screen) with the dashboard.
-    void replaceWithDashboard(const QString& dashboardUrl, const QString& sessionId, const QString& sessionName,
-                              const QString& centerName) {
+    void replaceWithDashboard(const QString& dashboardUrl, const QString& sessionId,
+                              const QString& sessionName, const QString& centerName) {
         emit dashboardRequested(dashboardUrl, sessionId, sessionName, centerName);
     }
 

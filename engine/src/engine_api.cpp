@@ -21,7 +21,9 @@ struct OrvantaViewController_ {
 
 namespace {
 
-QtEngine* engineOf(OrvantaEngineRef engine) { return reinterpret_cast<QtEngine*>(engine); }
+QtEngine* engineOf(OrvantaEngineRef engine) {
+    return reinterpret_cast<QtEngine*>(engine);
+}
 PluginRegistrar* registrarOf(OrvantaPluginRegistrarRef registrar) {
     return reinterpret_cast<PluginRegistrar*>(registrar);
 }
@@ -30,14 +32,17 @@ PluginRegistrar* registrarOf(OrvantaPluginRegistrarRef registrar) {
 
 extern "C" {
 
-void OrvantaEnginePrepareProcess(void) { orvanta::engine::prepareProcess(); }
+void OrvantaEnginePrepareProcess(void) {
+    orvanta::engine::prepareProcess();
+}
 
 int OrvantaEngineRunEventLoop(void) {
     orvanta::engine::prepareProcess();
     return QCoreApplication::exec();
 }
 
-OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height, const OrvantaEngineProject* project) {
+OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
+                                                     const OrvantaEngineProject* project) {
     if (project == nullptr || project->struct_size < sizeof(OrvantaEngineProject)) {
         std::fprintf(stderr, "Failed to create view controller.\n");
         std::fflush(stderr);
@@ -54,7 +59,9 @@ OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height, cons
     return controller.release();
 }
 
-void OrvantaViewControllerDestroy(OrvantaViewControllerRef controller) { delete controller; }
+void OrvantaViewControllerDestroy(OrvantaViewControllerRef controller) {
+    delete controller;
+}
 
 OrvantaEngineRef OrvantaViewControllerGetEngine(OrvantaViewControllerRef controller) {
     return controller ? reinterpret_cast<OrvantaEngineRef>(controller->engine.get()) : nullptr;

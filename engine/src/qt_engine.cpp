@@ -1,12 +1,12 @@
 #include "qt_engine.h"
 
+#include <QtGui/private/qfontdatabase_p.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
-#include <QtGui/private/qfontdatabase_p.h>
-#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <cstdio>
 
 namespace orvanta::engine {
@@ -22,7 +22,8 @@ QString absoluteUnder(const QDir& folder, const char* path) {
 
 }  // namespace
 
-ResolvedProject ResolvedProject::fromProject(const OrvantaEngineProject& project, const QDir& executableFolder) {
+ResolvedProject ResolvedProject::fromProject(const OrvantaEngineProject& project,
+                                             const QDir& executableFolder) {
     ResolvedProject resolved;
     resolved.assetsFolder = absoluteUnder(executableFolder, project.assets_path);
     resolved.icuDataPath = absoluteUnder(executableFolder, project.icu_data_path);
@@ -64,7 +65,8 @@ bool QtEngine::loadAndRunApplication() {
     // it registers with QML must outlive every engine that used them.
     QLibrary library(project_.appLibraryPath);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (project_.appLibraryPath.isEmpty() || !QFileInfo(project_.appLibraryPath).isFile() || !library.load()) {
+    if (project_.appLibraryPath.isEmpty() || !QFileInfo(project_.appLibraryPath).isFile() ||
+        !library.load()) {
         return false;
     }
     const QByteArray entryName = project_.entryPoint.isEmpty() ? QByteArray(ORVANTA_APP_DEFAULT_ENTRY_SYMBOL)
@@ -78,7 +80,9 @@ bool QtEngine::loadAndRunApplication() {
     return rootSet_;
 }
 
-QQmlEngine& QtEngine::qmlEngine() { return *view_->engine(); }
+QQmlEngine& QtEngine::qmlEngine() {
+    return *view_->engine();
+}
 
 bool QtEngine::runApp(const QUrl& rootComponent) {
     view_->setSource(rootComponent);
@@ -129,11 +133,13 @@ void QtEngine::forceRedraw() {
     if (view_->isVisible() && !view_->isExposed()) {
         const QRect area(QPoint(), view_->size() * view_->devicePixelRatio());
         QWindowSystemInterface::handleExposeEvent<QWindowSystemInterface::SynchronousDelivery>(view_.get(),
-                                                                                              QRegion(area));
+                                                                                               QRegion(area));
     }
 }
 
-void QtEngine::reloadSystemFonts() { QFontDatabasePrivate::instance()->invalidate(); }
+void QtEngine::reloadSystemFonts() {
+    QFontDatabasePrivate::instance()->invalidate();
+}
 
 PluginRegistrar* QtEngine::registrar(const QString& pluginName) {
     auto& slot = registrars_[pluginName];
@@ -143,8 +149,12 @@ PluginRegistrar* QtEngine::registrar(const QString& pluginName) {
     return slot.get();
 }
 
-void QtEngine::publishService(const QString& pluginName, void* service) { services_[pluginName] = service; }
+void QtEngine::publishService(const QString& pluginName, void* service) {
+    services_[pluginName] = service;
+}
 
-Binding* Binding::instance() { return QtEngine::current(); }
+Binding* Binding::instance() {
+    return QtEngine::current();
+}
 
 }  // namespace orvanta::engine

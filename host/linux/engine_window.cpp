@@ -12,7 +12,8 @@ namespace {
 
 void RegisterNativePlugins([[maybe_unused]] OrvantaEngineRef engine) {
 #ifdef ORVANTA_HAS_WEBVIEW
-    OrvantaBrowserBridgeRegisterWithRegistrar(OrvantaEngineGetPluginRegistrar(engine, ORVANTA_WEBVIEW_PLUGIN_NAME));
+    OrvantaBrowserBridgeRegisterWithRegistrar(
+        OrvantaEngineGetPluginRegistrar(engine, ORVANTA_WEBVIEW_PLUGIN_NAME));
 #endif
 }
 
@@ -20,7 +21,9 @@ void RegisterNativePlugins([[maybe_unused]] OrvantaEngineRef engine) {
 
 EngineWindow::EngineWindow(EngineProject project) : project(std::move(project)) {}
 
-EngineWindow::~EngineWindow() { OnDestroying(); }
+EngineWindow::~EngineWindow() {
+    OnDestroying();
+}
 
 bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize size) {
     OnDestroying();

@@ -45,15 +45,15 @@ typedef void* OrvantaNativeWindow;
 /* Where the application lives. The paths may be relative: the engine resolves
  * them against the folder of the executable, never the working directory. */
 typedef struct {
-  size_t struct_size; /* sizeof(OrvantaEngineProject) */
-  const OrvantaPathChar* assets_path;
-  const OrvantaPathChar* icu_data_path;
-  const OrvantaPathChar* app_library_path;
-  /* NULL or empty: the application's default entry routine. */
-  const char* entry_point;
-  /* UTF-8 texts; entry_arguments is NULL when the count is 0. */
-  int entry_argument_count;
-  const char** entry_arguments;
+    size_t struct_size; /* sizeof(OrvantaEngineProject) */
+    const OrvantaPathChar* assets_path;
+    const OrvantaPathChar* icu_data_path;
+    const OrvantaPathChar* app_library_path;
+    /* NULL or empty: the application's default entry routine. */
+    const char* entry_point;
+    /* UTF-8 texts; entry_arguments is NULL when the count is 0. */
+    int entry_argument_count;
+    const char** entry_arguments;
 } OrvantaEngineProject;
 
 /* Creates the engine from the project, starts it and creates its view of the
@@ -61,8 +61,8 @@ typedef struct {
  * be made. When the view cannot be made (the app library is missing, cannot be
  * loaded or lacks its entry), the controller has no view and the engine writes
  * the line "Failed to create view controller." to standard error. */
-ORVANTA_ENGINE_EXPORT OrvantaViewControllerRef OrvantaViewControllerCreate(
-    int width, int height, const OrvantaEngineProject* project);
+ORVANTA_ENGINE_EXPORT OrvantaViewControllerRef
+OrvantaViewControllerCreate(int width, int height, const OrvantaEngineProject* project);
 
 /* Ends the view and the engine. */
 ORVANTA_ENGINE_EXPORT void OrvantaViewControllerDestroy(OrvantaViewControllerRef controller);
