@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "exchange/api_result.h"
+
+namespace orvanta::app {
+
+// The body with the value of every member named session_id or PHPSESSID
+// (and password, should a service ever echo one) replaced by "***", wherever
+// it stands: JSON of any shape, truncated JSON, JSON quoted inside JSON,
+// HTML pages, form or cookie text. Names match without regard to case. Runs
+// in time linear in the body's length.
+QString maskSessionIds(const QString& body);
+
+// The two diagnostic lines of one login exchange: "STATUS: <code>" and
+// "BODY: <masked body>".
+QStringList loginDiagnosticLines(const ApiResult& result);
+
+}  // namespace orvanta::app

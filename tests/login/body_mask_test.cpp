@@ -1,0 +1,181 @@
+#include "login/answer/body_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvanta::app {
+namespace {
+
+std::string mask(const std::string& body) {
+    return maskSessionIds(QString::fromStdString(body)).toStdString();
+}
+
+struct ExactCase {
+    const char* what;
+    const char* body;
+    const char* masked;
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BodyMaskExact : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(BodyMaskExact, MasksExactlyTheValue) {
+    EXPECT_EQ(mask(GetParam().body), GetParam().masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BodyMaskExact,
+    testing::Values(
+        ExactCase{
+            "TypicalAnswer",
+            R"({"success":true,"session_id":"k3j4h5","center_name":"North","dashboard_url":"https://c/d"})",
+            R"({"success":true,"session_id":"***","center_name":"North","dashboard_url":"https://c/d"})"},
+        ExactCase{"BothNamesAndData",
+                  R"({"PHPSESSID":"aa11","data":{"session_id":"bb22"},"session_name":"PHPSESSID"})",
+                  R"({"PHPSESSID":"***","data":{"session_id":"***"},"session_name":"PHPSESSID"})"},
+        ExactCase{"SpacesAroundColon", "{ \"session_id\" :\n \"zz9\" }", "{ \"session_id\" :\n \"***\" }"},
+        ExactCase{"NumberValue", R"({"session_id":12345,"x":1})", R"({"session_id":***,"x":1})"},
+        ExactCase{"ObjectValue", R"({"session_id":{"v":"q1","n":[1,"}"]},"x":1})",
+                  R"({"session_id":***,"x":1})"},
+        ExactCase{"ArrayValue", R"({"PHPSESSID":["q1","q2"],"x":1})", R"({"PHPSESSID":***,"x":1})"},
+        ExactCase{"EscapedQuoteInValue", R"({"session_id":"ab\"cd\\","x":"y"})",
+                  R"({"session_id":"***","x":"y"})"},
+        ExactCase{"NullValueHiddenToo", R"({"session_id":null})", R"({"session_id":***})"},
+        ExactCase{"EmptyValueUnchanged", R"({"session_id":""})", R"({"session_id":""})"},
+        ExactCase{"NameAsValueLeftAlone", R"({"session_name":"PHPSESSID","x":"session_id"})",
+                  R"({"session_name":"PHPSESSID","x":"session_id"})"},
+        ExactCase{"LongerNameWithoutSeparatorLeftAlone", R"({"session_identity":"ok"})",
+                  R"({"session_identity":"ok"})"},
+        ExactCase{"TruncatedStringValue", R"({"success":true,"session_id":"abc12)",
+                  R"({"success":true,"session_id":"***)"},
+        ExactCase{"TruncatedObjectValue", R"({"session_id":{"v":"abc)", R"({"session_id":***)"},
+        ExactCase{"TruncatedAfterColon", R"({"session_id":)", R"({"session_id":)"},
+        ExactCase{"JsonQuotedInsideJson", R"({"raw":"{\"session_id\":\"inner7\",\"a\":1}"})",
+                  R"({"raw":"{\"session_id\":\"***\",\"a\":1}"})"},
+        ExactCase{"CookieHeaderInsideJsonString", R"({"debug":"Set-Cookie: PHPSESSID=c00k1e; path=/"})",
+                  R"({"debug":"Set-Cookie: PHPSESSID=***; path=/"})"},
+        ExactCase{"CookieAtEndOfJsonString", R"({"debug":"PHPSESSID=c00k1e"})",
+                  R"({"debug":"PHPSESSID=***"})"},
+        ExactCase{"CookieBeforeEscapedNewline", R"({"h":"Cookie: PHPSESSID=c00k1e\r\nHost: x"})",
+                  R"({"h":"Cookie: PHPSESSID=***\r\nHost: x"})"},
+        ExactCase{"FormEncoded", "user_id=u1&PHPSESSID=f0rm&session_id=s3&x=1",
+                  "user_id=u1&PHPSESSID=***&session_id=***&x=1"},
+        ExactCase{"CaseInsensitiveNames", R"({"Session_ID":"m1","phpsessid":"m2"})",
+                  R"({"Session_ID":"***","phpsessid":"***"})"},
+        ExactCase{"EscapedKey", R"({"session\u005fid":"e5c"})", R"({"session\u005fid":"***"})"},
+        ExactCase{"SingleQuotedScript", "<script>var s = {session_id: 'j5'};</script>",
+                  "<script>var s = {session_id: '***'};</script>"},
+        ExactCase{"HtmlInputValueAfterName", R"(<input type="hidden" name="PHPSESSID" value="h1dd3n">)",
+                  R"(<input type="hidden" name="PHPSESSID" value="***">)"},
+        ExactCase{"HtmlInputValueBeforeName", R"(<input value="h1dd3n" name="session_id"/>)",
+                  R"(<input value="***" name="session_id"/>)"},
+        ExactCase{"HtmlMetaContent", R"(<meta name="session_id" content="m3ta">)",
+                  R"(<meta name="session_id" content="***">)"},
+        ExactCase{"HtmlTableCell", "<tr><th>PHPSESSID</th>\n  <td>t4bl3</td></tr>",
+                  "<tr><th>PHPSESSID</th>\n  <td>***</td></tr>"},
+        ExactCase{"HtmlEscapedJson", "<pre>{&quot;session_id&quot;:&quot;q7&quot;}</pre>",
+                  "<pre>{&quot;session_id&quot;:&quot;***&quot;}</pre>"},
+        ExactCase{"EchoedPassword", R"({"success":false,"password":"hunter2","message":"bad"})",
+                  R"({"success":false,"password":"***","message":"bad"})"},
+        ExactCase{"NothingToMask", "<h1>500 Internal Server Error</h1>",
+                  "<h1>500 Internal Server Error</h1>"},
+        ExactCase{"EmptyBody", "", ""}),
+    [](const testing::TestParamInfo<ExactCase>& info) { return info.param.what; });
+
+// Shapes where only the absence of the value matters.
+struct HiddenCase {
+    const char* what;
+    std::string body;
+    std::vector<std::string> secrets;
+};
+
+void PrintTo(const HiddenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class BodyMaskHides : public testing::TestWithParam<HiddenCase> {};
+
+TEST_P(BodyMaskHides, NoSecretSurvives) {
+    const std::string masked = mask(GetParam().body);
+    for (const std::string& secret : GetParam().secrets) {
+        EXPECT_EQ(masked.find(secret), std::string::npos) << secret << " survived in: " << masked;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BodyMaskHides,
+    testing::Values(
+        HiddenCase{
+            "ArrayOfObjects",
+            R"([{"session_id":"ZQ1"},{"PHPSESSID":"ZQ2","n":{"session_id":"ZQ3"}},{"session_id":4567}])",
+            {"ZQ1", "ZQ2", "ZQ3", "4567"}},
+        HiddenCase{"NestedSecretsInsideSecret",
+                   R"({"session_id":{"PHPSESSID":"ZQ1","x":["ZQ2"]},"PHPSESSID":"ZQ3"})",
+                   {"ZQ1", "ZQ2", "ZQ3"}},
+        HiddenCase{"DoublyQuotedJson", R"({"a":"{\"b\":\"{\\\"session_id\\\":\\\"ZQ1\\\"}\"}"})", {"ZQ1"}},
+        HiddenCase{"HtmlErrorPageEchoingCookies",
+                   "<html><body><h1>Error</h1><p>Request headers:</p><pre>Host: c\nCookie: lang=en; "
+                   "PHPSESSID=ZQ1; theme=dark\n</pre><form><input name='session_id' "
+                   "value='ZQ2'></form></body></html>",
+                   {"ZQ1", "ZQ2"}},
+        HiddenCase{"UnterminatedQuoteMasksToTheEnd", R"({"session_id":"ZQ1 ZQ2 ZQ3)", {"ZQ1", "ZQ2", "ZQ3"}},
+        HiddenCase{"ManySecretsOnOneLine",
+                   [] {
+                       std::string body;
+                       for (int i = 0; i < 1000; ++i) {
+                           body += "PHPSESSID=ZQ" + std::to_string(i) + ";";
+                       }
+                       return body;
+                   }(),
+                   {"ZQ"}}),
+    [](const testing::TestParamInfo<HiddenCase>& info) { return info.param.what; });
+
+TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
+    // Patterns that make a naive scanner quadratic: unclosed values and names
+    // everywhere. Each is a few megabytes; a linear scan takes milliseconds.
+    const std::vector<std::string> bodies = {
+        [] {
+            std::string body;
+            while (body.size() < 1'000'000) {
+                body += "\"session_id\":{";
+            }
+            return body;
+        }(),
+        [] {
+            std::string body;
+            while (body.size() < 1'000'000) {
+                body += "<a name=\"PHPSESSID\" ";
+            }
+            return body;
+        }(),
+        std::string(1'000'000, '\\'),
+        "{\"PHPSESSID\":\"" + std::string(1'000'000, '"'),
+    };
+    for (const std::string& body : bodies) {
+        const QString masked = maskSessionIds(QString::fromStdString(body));
+        EXPECT_LE(masked.size(), static_cast<qsizetype>(body.size()));
+    }
+}
+
+TEST(LoginDiagnosticLines, StatusThenMaskedBody) {
+    const QStringList lines =
+        loginDiagnosticLines({200, QStringLiteral(R"({"success":true,"session_id":"ZQ9"})")});
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].toStdString(), "STATUS: 200");
+    EXPECT_EQ(lines[1].toStdString(), R"(BODY: {"success":true,"session_id":"***"})");
+}
+
+TEST(LoginDiagnosticLines, NonOkStatusAndEmptyBody) {
+    const QStringList lines = loginDiagnosticLines({503, QString()});
+    EXPECT_EQ(lines, QStringList({QStringLiteral("STATUS: 503"), QStringLiteral("BODY: ")}));
+}
+
+}  // namespace
+}  // namespace orvanta::app
