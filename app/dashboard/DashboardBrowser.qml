@@ -1,0 +1,7 @@
+import QtQuick
+import Orvanta.BrowserBridge 1.0
+
+BrowserDisplay {
+    objectName: "dashboardBrowserDisplay"
+    filterQuality: "none"
+}

@@ -1,0 +1,47 @@
+#include "dashboard/dashboard_rules.h"
+
+#include <QUrl>
+
+namespace orvanta::app {
+
+QString dashboardPageScript() {
+    return QStringLiteral(
+        "        document.addEventListener('wheel', e => { if(e.ctrlKey) e.preventDefault(); }, "
+        "{passive:false});\n"
+        "        var m=document.createElement('meta'); m.name='viewport'; m.content='width=device-width, "
+        "initial-scale=1.0, maximum-scale=1.0, user-scalable=no'; document.head.appendChild(m);\n"
+        "      ");
+}
+
+QString dashboardReloadScript() {
+    return QStringLiteral("window.location.reload();");
+}
+
+QString missingRuntimeMessage() {
+    return QStringLiteral("WebView2 Runtime not installed");
+}
+
+DashboardHost dashboardHost(const QString& dashboardUrl) {
+    const QUrl url(dashboardUrl);
+    if (!url.isValid()) {
+        return {QString(), url.errorString()};
+    }
+    // The encoded form is the name the browser sends and matches cookies on.
+    return {url.host(QUrl::EncodeUnicode), std::nullopt};
+}
+
+webview::CookieRecord sessionCookie(const QString& sessionName, const QString& sessionId,
+                                    const QString& host) {
+    webview::CookieRecord cookie;
+    cookie.name = sessionName;
+    cookie.value = sessionId;
+    cookie.domain = host;
+    cookie.path = QStringLiteral("/");
+    cookie.expiry = std::nullopt;
+    cookie.secure = true;
+    cookie.httpOnly = true;
+    cookie.sameSite = webview::SameSite::Lax;
+    return cookie;
+}
+
+}  // namespace orvanta::app

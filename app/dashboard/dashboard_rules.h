@@ -1,0 +1,34 @@
+// The dashboard screen's fixed texts and the session cookie it stores: pure
+// logic, testable without a window or a browser.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "orvanta/webview_service.h"
+
+namespace orvanta::app {
+
+// Locks the page's zoom: Ctrl + wheel is cancelled and the viewport scale
+// is fixed. Run once, right after the dashboard's load request is taken.
+QString dashboardPageScript();
+
+QString dashboardReloadScript();
+
+// Shown, after "Exception: ", when no usable browser runtime is present.
+QString missingRuntimeMessage();
+
+// The host component of the dashboard URL (no port; empty when the URL has
+// none), or the parser's description when it rejects the text.
+struct DashboardHost {
+    QString host;
+    std::optional<QString> rejection;
+};
+DashboardHost dashboardHost(const QString& dashboardUrl);
+
+// The session cookie: for exactly `host` and every path, HTTPS only, hidden
+// from scripts, same-site Lax, gone with the browser session.
+webview::CookieRecord sessionCookie(const QString& sessionName, const QString& sessionId,
+                                    const QString& host);
+
+}  // namespace orvanta::app

@@ -1,0 +1,166 @@
+#include "dashboard/dashboard_web_view_state.h"
+
+#include <QPointer>
+#include <QtDebug>
+
+#include "dashboard/dashboard_rules.h"
+#include "dashboard/web_view_awaitable.h"
+#include "exchange/login_settings.h"
+#include "orvanta/engine_binding.h"
+
+namespace orvanta::app {
+
+namespace {
+
+webview::Service* registeredService() {
+    engine::Binding* binding = engine::Binding::instance();
+    return binding ? static_cast<webview::Service*>(
+                         binding->pluginService(QString::fromLatin1(webview::kPluginName)))
+                   : nullptr;
+}
+
+// The page's certificates follow the same pin rule as the login's fallback,
+// so a centre reached through that fallback stays reachable here.
+bool acceptsPinnedPageCertificate(const QString& host, const QByteArray& derCertificate) {
+    return acceptsPinnedCertificate(LoginSettings::current(), host, derCertificate);
+}
+
+}  // namespace
+
+DashboardWebViewState::DashboardWebViewState(QObject* parent)
+    : DashboardWebViewState(registeredService(), parent) {}
+
+DashboardWebViewState::DashboardWebViewState(webview::Service* service, QObject* parent)
+    : QObject(parent), service_(service) {
+    if (service_ != nullptr) {
+        controller_ = service_->createController(&acceptsPinnedPageCertificate);
+    }
+}
+
+DashboardWebViewState::~DashboardWebViewState() {
+    if (controller_) {
+        controller_->release({});
+    }
+}
+
+void DashboardWebViewState::setDashboardUrl(const QString& url) {
+    if (url != dashboardUrl_) {
+        dashboardUrl_ = url;
+        emit sessionChanged();
+    }
+}
+
+void DashboardWebViewState::setSessionId(const QString& id) {
+    if (id != sessionId_) {
+        sessionId_ = id;
+        emit sessionChanged();
+    }
+}
+
+void DashboardWebViewState::setSessionName(const QString& name) {
+    if (name != sessionName_) {
+        sessionName_ = name;
+        emit sessionChanged();
+    }
+}
+
+QObject* DashboardWebViewState::controller() const {
+    return controller_ ? controller_->displayBinding() : nullptr;
+}
+
+void DashboardWebViewState::start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    runStart();
+}
+
+QCoro::Task<> DashboardWebViewState::runStart() {
+    QPointer<DashboardWebViewState> self(this);
+    // The waits below may outlive this state: everything they use is copied.
+    webview::Service* service = service_;
+    const std::shared_ptr<webview::Controller> controller = controller_;
+    const QString dashboardUrl = dashboardUrl_;
+    const QString sessionName = sessionName_;
+    const QString sessionId = sessionId_;
+    std::optional<QString> failure;
+    try {
+        if (service == nullptr || !controller) {
+            throw ApplicationException(missingRuntimeMessage());
+        }
+        const std::optional<QString> version = co_await completionOf<std::optional<QString>>(
+            [service](auto done) { service->queryRuntimeVersion(done); });
+        if (!self) {
+            co_return;
+        }
+        if (!version) {
+            throw ApplicationException(missingRuntimeMessage());
+        }
+
+        co_await completionOf<std::monostate>([controller](auto done) { controller->initialize(done); });
+        if (!self) {
+            co_return;
+        }
+
+        const DashboardHost host = dashboardHost(dashboardUrl);
+        if (host.rejection) {
+            throw DisplayableFailure(*host.rejection);
+        }
+        const webview::CookieRecord cookie = sessionCookie(sessionName, sessionId, host.host);
+        co_await completionOf<std::monostate>(
+            [controller, cookie](auto done) { controller->setCookie(cookie, done); });
+        if (!self) {
+            co_return;
+        }
+        self->setReady();
+
+        co_await completionOf<std::monostate>(
+            [controller, dashboardUrl](auto done) { controller->loadUrl(dashboardUrl, done); });
+        if (!self) {
+            co_return;
+        }
+        co_await completionOf<QVariant>(
+            [controller](auto done) { controller->runScript(dashboardPageScript(), done); });
+    } catch (const DisplayableFailure& caught) {
+        failure = caught.displayText();
+    } catch (const std::exception& caught) {
+        failure = QString::fromUtf8(caught.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown failure");
+    }
+    if (failure && self) {
+        self->setError(*failure);
+    }
+}
+
+void DashboardWebViewState::reload() {
+    if (!controller_) {
+        qWarning().noquote() << "Uncaught failure of an asynchronous request:"
+                             << QStringLiteral("Exception: ") + missingRuntimeMessage();
+        return;
+    }
+    // Nobody waits for a reload: its failure is not shown on the screen.
+    controller_->runScript(dashboardReloadScript(), [](webview::Outcome<QVariant> outcome) {
+        if (outcome.failure) {
+            qWarning().noquote() << "Uncaught failure of an asynchronous request:"
+                                 << outcome.failure->description;
+        }
+    });
+}
+
+void DashboardWebViewState::setReady() {
+    if (!ready_) {
+        ready_ = true;
+        emit readyChanged();
+    }
+}
+
+void DashboardWebViewState::setError(const QString& text) {
+    if (!error_) {
+        error_ = text;
+        emit errorChanged();
+    }
+}
+
+}  // namespace orvanta::app

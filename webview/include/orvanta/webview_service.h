@@ -1,0 +1,111 @@
+// What the application sees of the embedded browser. The web-view plug-in
+// publishes a Service under ORVANTA_WEBVIEW_PLUGIN_NAME through the engine's
+// registrar; the application finds it with Binding::pluginService() and never
+// links the plug-in.
+//
+// Every operation answers exactly once through its completion, always later
+// on the UI thread (never from inside the call), with a failure that carries
+// a display text or with its value.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "orvanta/webview_plugin.h"
+
+class QObject;
+
+namespace orvanta::webview {
+
+inline constexpr char kPluginName[] = ORVANTA_WEBVIEW_PLUGIN_NAME;
+
+// The display control's QML type: `import Orvanta.BrowserBridge 1.0` and
+// `BrowserDisplay { controller: <Controller::displayBinding()>; filterQuality: "none" }`.
+// It fills the space it is given and shows nothing until its controller is
+// initialised.
+inline constexpr char kDisplayModuleUri[] = "Orvanta.BrowserBridge";
+inline constexpr int kDisplayModuleMajor = 1;
+inline constexpr int kDisplayModuleMinor = 0;
+inline constexpr char kDisplayTypeName[] = "BrowserDisplay";
+
+struct Failure {
+    QString description;
+};
+
+template <typename T>
+struct Outcome {
+    std::optional<Failure> failure;
+    T value{};
+};
+
+using Done = std::function<void(Outcome<std::monostate>)>;
+// The runtime's version text; no value when no usable web engine is present.
+using VersionDone = std::function<void(Outcome<std::optional<QString>>)>;
+// The script's result decoded from JSON; an invalid QVariant for nothing.
+using ScriptDone = std::function<void(Outcome<QVariant>)>;
+
+enum class SameSite { Lax, Strict, None };
+
+struct CookieRecord {
+    QString name;
+    QString value;
+    // A host name or address, without port or leading dot. The cookie is
+    // kept for exactly this host.
+    QString domain;
+    QString path;
+    // No value: a session cookie, gone when the browser session ends.
+    std::optional<QDateTime> expiry;
+    bool secure = true;
+    bool httpOnly = true;
+    SameSite sameSite = SameSite::Lax;
+};
+
+// Asked when a page's certificate fails validation: accept it anyway for
+// this host? The DER bytes are those of the leaf the peer sent.
+using PinnedCertificateRule = std::function<bool(const QString& host, const QByteArray& derCertificate)>;
+
+// One browser instance. Before initialise: cookie, load and script fail with
+// "not initialised". After release: initialise fails at once, cookie and
+// load complete doing nothing, script completes with nothing.
+class Controller {
+public:
+    virtual ~Controller() = default;
+
+    // Completes once the browser instance exists and takes the requests below.
+    virtual void initialize(Done done) = 0;
+    // Completes once the browser's cookie store holds the cookie, so the next
+    // request to its host carries it.
+    virtual void setCookie(const CookieRecord& cookie, Done done) = 0;
+    // Completes once the browser has taken the navigation request.
+    virtual void loadUrl(const QString& url, Done done) = 0;
+    // Runs the script in the document the last load request opens (or the
+    // one shown when none is pending).
+    virtual void runScript(const QString& script, ScriptDone done) = 0;
+    // Marks the controller released at once, then waits for a pending
+    // initialisation, destroys the instance and ends its notifications.
+    // A second release does nothing. `done` may be empty.
+    virtual void release(Done done) = 0;
+
+    // What the display control's `controller` property is given. Owned by
+    // the controller.
+    virtual QObject* displayBinding() = 0;
+};
+
+class Service {
+public:
+    virtual void queryRuntimeVersion(VersionDone done) = 0;
+    // The controller keeps itself alive while a release is running, so its
+    // owner may drop it right after asking for the release.
+    virtual std::shared_ptr<Controller> createController(PinnedCertificateRule acceptPinned) = 0;
+
+protected:
+    ~Service() = default;
+};
+
+}  // namespace orvanta::webview

@@ -1,0 +1,52 @@
+// The seam between the light plug-in library, loaded with the program, and
+// the part built on the web engine, loaded only when a dashboard first needs
+// a browser. Both sides are built from this tree with the same compiler.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "orvanta/webview_service.h"
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace orvanta::webview {
+
+// One live browser: its page item and its private profile.
+class BrowserInstance {
+public:
+    virtual ~BrowserInstance() = default;
+
+    // The item that draws the page; owned by the instance.
+    virtual QQuickItem* item() = 0;
+    // `stored` runs once the cookie store confirms the cookie, or with a
+    // failure; never from inside the call.
+    virtual void setCookie(const CookieRecord& cookie,
+                           std::function<void(std::optional<Failure>)> stored) = 0;
+    virtual std::optional<Failure> loadUrl(const QString& url) = 0;
+    // `finished` runs with the script's result; it is dropped, never run,
+    // when the instance goes first.
+    virtual void runScript(const QString& script, std::function<void(QVariant)> finished) = 0;
+};
+
+class BrowserBackend {
+public:
+    virtual ~BrowserBackend() = default;
+
+    // The web engine's version, or nothing when it cannot run here.
+    virtual std::optional<QString> runtimeVersion() = 0;
+    virtual std::unique_ptr<BrowserInstance> createInstance(QQmlEngine& engine,
+                                                            PinnedCertificateRule acceptPinned,
+                                                            QString* problem) = 0;
+};
+
+}  // namespace orvanta::webview
+
+// The one symbol of the engine part: a backend that lives as long as the
+// process.
+using OrvantaBrowserBackendEntry = orvanta::webview::BrowserBackend* (*)();
+#define ORVANTA_BROWSER_BACKEND_ENTRY "orvanta_browser_backend"

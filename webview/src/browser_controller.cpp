@@ -1,0 +1,196 @@
+#include "browser_controller.h"
+
+#include <QCoreApplication>
+
+#include "cookie_rules.h"
+
+namespace orvanta::webview {
+
+namespace {
+
+const QString& notInitialised() {
+    static const QString text = QStringLiteral("The browser is not initialised.");
+    return text;
+}
+
+const QString& released() {
+    static const QString text = QStringLiteral("The browser has been released.");
+    return text;
+}
+
+// Completions never run inside the call that asked for them: the caller may
+// still be setting itself up to wait.
+void later(std::function<void()> task) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+}
+
+void succeedLater(const Done& done) {
+    if (done) {
+        later([done] { done({}); });
+    }
+}
+
+void failLater(const Done& done, const QString& description) {
+    later([done, description] { done({Failure{description}, {}}); });
+}
+
+}  // namespace
+
+BrowserController::BrowserController(BackendSource backends, QPointer<QQmlEngine> engine,
+                                     PinnedCertificateRule acceptPinned)
+    : backends_(std::move(backends)), engine_(std::move(engine)), acceptPinned_(std::move(acceptPinned)) {}
+
+BrowserController::~BrowserController() {
+    destroyInstance();
+}
+
+void BrowserController::initialize(Done done) {
+    switch (stage_) {
+        case Stage::Released:
+            failLater(done, released());
+            return;
+        case Stage::Initializing:
+        case Stage::Initialized:
+            failLater(done, QStringLiteral("The browser is already initialised."));
+            return;
+        case Stage::Fresh:
+            break;
+    }
+    stage_ = Stage::Initializing;
+    later([self = shared_from_this(), done] { self->createInstance(done); });
+}
+
+void BrowserController::createInstance(Done done) {
+    if (stage_ == Stage::Released) {
+        done({Failure{released()}, {}});
+        if (releaseWaiting_) {
+            releaseWaiting_ = false;
+            succeedLater(std::exchange(releaseWaitingForInitialization_, {}));
+        }
+        return;
+    }
+    QString problem;
+    const BackendLookup lookup = backends_();
+    std::unique_ptr<BrowserInstance> instance;
+    if (lookup.backend == nullptr) {
+        problem = lookup.problem;
+    } else if (engine_.isNull()) {
+        problem = QStringLiteral("The browser has no UI engine to run in.");
+    } else {
+        instance = lookup.backend->createInstance(*engine_, acceptPinned_, &problem);
+    }
+    if (!instance) {
+        stage_ = Stage::Fresh;
+        done(
+            {Failure{problem.isEmpty() ? QStringLiteral("The browser could not be created.") : problem}, {}});
+        return;
+    }
+    instance_ = std::move(instance);
+    stage_ = Stage::Initialized;
+    binding_.setPageItem(instance_->item());
+    done({});
+}
+
+void BrowserController::setCookie(const CookieRecord& cookie, Done done) {
+    if (stage_ == Stage::Released) {
+        succeedLater(done);
+        return;
+    }
+    if (stage_ != Stage::Initialized) {
+        failLater(done, notInitialised());
+        return;
+    }
+    if (const auto problem = cookieRecordProblem(cookie)) {
+        failLater(done, *problem);
+        return;
+    }
+    const int ticket = ++nextTicket_;
+    pendingCookies_[ticket] = std::move(done);
+    instance_->setCookie(cookie, [weak = weak_from_this(), ticket](std::optional<Failure> failure) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const auto pending = self->pendingCookies_.find(ticket);
+        if (pending == self->pendingCookies_.end()) {
+            return;
+        }
+        Done stored = std::move(pending->second);
+        self->pendingCookies_.erase(pending);
+        later([stored, failure] { stored({failure, {}}); });
+    });
+}
+
+void BrowserController::loadUrl(const QString& url, Done done) {
+    if (stage_ == Stage::Released) {
+        succeedLater(done);
+        return;
+    }
+    if (stage_ != Stage::Initialized) {
+        failLater(done, notInitialised());
+        return;
+    }
+    const std::optional<Failure> failure = instance_->loadUrl(url);
+    later([done, failure] { done({failure, {}}); });
+}
+
+void BrowserController::runScript(const QString& script, ScriptDone done) {
+    if (stage_ == Stage::Released) {
+        later([done] { done({}); });
+        return;
+    }
+    if (stage_ != Stage::Initialized) {
+        later([done] { done({Failure{notInitialised()}, {}}); });
+        return;
+    }
+    const int ticket = ++nextTicket_;
+    pendingScripts_[ticket] = std::move(done);
+    instance_->runScript(script, [weak = weak_from_this(), ticket](QVariant result) {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const auto pending = self->pendingScripts_.find(ticket);
+        if (pending == self->pendingScripts_.end()) {
+            return;
+        }
+        ScriptDone finished = std::move(pending->second);
+        self->pendingScripts_.erase(pending);
+        later([finished, result] { finished({std::nullopt, result}); });
+    });
+}
+
+void BrowserController::release(Done done) {
+    if (stage_ == Stage::Released) {
+        succeedLater(done);
+        return;
+    }
+    const bool initializing = stage_ == Stage::Initializing;
+    stage_ = Stage::Released;
+    answerPendingAfterRelease();
+    if (initializing) {
+        // The posted creation step holds this controller and finishes the
+        // release once it has seen it.
+        releaseWaiting_ = true;
+        releaseWaitingForInitialization_ = std::move(done);
+        return;
+    }
+    destroyInstance();
+    succeedLater(done);
+}
+
+void BrowserController::destroyInstance() {
+    binding_.setPageItem(nullptr);
+    instance_.reset();
+}
+
+void BrowserController::answerPendingAfterRelease() {
+    for (auto& [ticket, done] : std::exchange(pendingCookies_, {})) {
+        succeedLater(done);
+    }
+    for (auto& [ticket, done] : std::exchange(pendingScripts_, {})) {
+        later([done = std::move(done)] { done({}); });
+    }
+}
+
+}  // namespace orvanta::webview

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "browser_backend.h"
+#include "display_binding.h"
+#include "orvanta/webview_service.h"
+
+namespace orvanta::webview {
+
+// The web-engine part, when it can be found.
+struct BackendLookup {
+    BrowserBackend* backend = nullptr;
+    // The part is there but unusable (not merely absent).
+    bool broken = false;
+    QString problem;
+};
+using BackendSource = std::function<BackendLookup()>;
+
+// The rules every controller keeps, whatever browser is behind it: what is
+// refused before initialisation, what is answered without effect after
+// release, and that every completion runs exactly once, later.
+class BrowserController final : public Controller, public std::enable_shared_from_this<BrowserController> {
+public:
+    BrowserController(BackendSource backends, QPointer<QQmlEngine> engine,
+                      PinnedCertificateRule acceptPinned);
+    ~BrowserController() override;
+
+    void initialize(Done done) override;
+    void setCookie(const CookieRecord& cookie, Done done) override;
+    void loadUrl(const QString& url, Done done) override;
+    void runScript(const QString& script, ScriptDone done) override;
+    void release(Done done) override;
+    QObject* displayBinding() override { return &binding_; }
+
+private:
+    enum class Stage { Fresh, Initializing, Initialized, Released };
+
+    void createInstance(Done done);
+    void destroyInstance();
+    void answerPendingAfterRelease();
+
+    BackendSource backends_;
+    QPointer<QQmlEngine> engine_;
+    PinnedCertificateRule acceptPinned_;
+    Stage stage_ = Stage::Fresh;
+    Done releaseWaitingForInitialization_;
+    bool releaseWaiting_ = false;
+    std::unique_ptr<BrowserInstance> instance_;
+    DisplayBinding binding_;
+    int nextTicket_ = 0;
+    std::map<int, Done> pendingCookies_;
+    std::map<int, ScriptDone> pendingScripts_;
+};
+
+}  // namespace orvanta::webview

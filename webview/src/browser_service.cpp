@@ -1,0 +1,72 @@
+#include "browser_service.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace orvanta::webview {
+
+BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engine)
+    : backends_(std::move(backends)), engine_(std::move(engine)) {}
+
+void BrowserService::queryRuntimeVersion(VersionDone done) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [backends = backends_, done] {
+            const BackendLookup lookup = backends();
+            if (lookup.broken) {
+                done({Failure{lookup.problem}, {}});
+                return;
+            }
+            done({std::nullopt, lookup.backend ? lookup.backend->runtimeVersion() : std::nullopt});
+        },
+        Qt::QueuedConnection);
+}
+
+std::shared_ptr<Controller> BrowserService::createController(PinnedCertificateRule acceptPinned) {
+    return std::make_shared<BrowserController>(backends_, engine_, std::move(acceptPinned));
+}
+
+namespace {
+
+QString thisLibraryFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&loadWebEngineBackend), &info) == 0 || info.dli_fname == nullptr) {
+        return QCoreApplication::applicationDirPath();
+    }
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+}  // namespace
+
+BackendLookup loadWebEngineBackend() {
+    // The web engine is large; it is loaded when a dashboard first needs it,
+    // never at start-up, and then stays for the life of the process.
+    static const BackendLookup lookup = [] {
+        BackendLookup found;
+        const QString path = thisLibraryFolder() + QStringLiteral("/liborvanta_webview_engine.so");
+        if (!QFileInfo(path).isFile()) {
+            found.problem = QStringLiteral("The web engine part is missing: %1").arg(path);
+            return found;
+        }
+        auto* library = new QLibrary(path);
+        if (!library->load()) {
+            found.problem = QStringLiteral("The web engine cannot be loaded: %1").arg(library->errorString());
+            delete library;
+            return found;
+        }
+        const auto entry =
+            reinterpret_cast<OrvantaBrowserBackendEntry>(library->resolve(ORVANTA_BROWSER_BACKEND_ENTRY));
+        found.backend = entry ? entry() : nullptr;
+        if (found.backend == nullptr) {
+            found.broken = true;
+            found.problem = QStringLiteral("The web engine part is damaged: it has no browser to offer.");
+        }
+        return found;
+    }();
+    return lookup;
+}
+
+}  // namespace orvanta::webview

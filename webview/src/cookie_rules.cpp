@@ -1,0 +1,94 @@
+#include "cookie_rules.h"
+
+namespace orvanta::webview {
+
+namespace {
+
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// RFC 6265 cookie-name: an HTTP token.
+bool isTokenCharacter(QChar c) {
+    static const QString separators = QStringLiteral("()<>@,;:\\\"/[]?={} \t");
+    return c.unicode() < 0x80 && !isControl(c) && !separators.contains(c);
+}
+
+QNetworkCookie::SameSite toStoreSameSite(SameSite mode) {
+    switch (mode) {
+        case SameSite::Strict:
+            return QNetworkCookie::SameSite::Strict;
+        case SameSite::None:
+            return QNetworkCookie::SameSite::None;
+        case SameSite::Lax:
+            break;
+    }
+    return QNetworkCookie::SameSite::Lax;
+}
+
+QString withoutLeadingDot(const QString& domain) {
+    return domain.startsWith(u'.') ? domain.mid(1) : domain;
+}
+
+}  // namespace
+
+std::optional<QString> cookieRecordProblem(const CookieRecord& cookie) {
+    if (cookie.name.isEmpty()) {
+        return QStringLiteral("The cookie has no name.");
+    }
+    for (const QChar c : cookie.name) {
+        if (!isTokenCharacter(c)) {
+            return QStringLiteral("The cookie's name contains a character a cookie cannot carry.");
+        }
+    }
+    for (const QChar c : cookie.value) {
+        if (isControl(c) || c == u';') {
+            return QStringLiteral("The cookie's value contains a character a cookie cannot carry.");
+        }
+    }
+    if (cookie.domain.isEmpty()) {
+        return QStringLiteral("The cookie has no host to be stored for.");
+    }
+    const QUrl origin = cookieOrigin(cookie);
+    if (!origin.isValid() || origin.host().compare(cookie.domain, Qt::CaseInsensitive) != 0 ||
+        origin.port() != -1) {
+        return QStringLiteral("The cookie's host \"%1\" is not a host name.").arg(cookie.domain);
+    }
+    if (!cookie.path.startsWith(u'/')) {
+        return QStringLiteral("The cookie's path must start with \"/\".");
+    }
+    for (const QChar c : cookie.path) {
+        if (isControl(c) || c == u';') {
+            return QStringLiteral("The cookie's path contains a character a cookie cannot carry.");
+        }
+    }
+    return std::nullopt;
+}
+
+QNetworkCookie toStoreCookie(const CookieRecord& cookie) {
+    QNetworkCookie stored(cookie.name.toUtf8(), cookie.value.toUtf8());
+    stored.setPath(cookie.path);
+    if (cookie.expiry) {
+        stored.setExpirationDate(*cookie.expiry);
+    }
+    stored.setSecure(cookie.secure);
+    stored.setHttpOnly(cookie.httpOnly);
+    stored.setSameSitePolicy(toStoreSameSite(cookie.sameSite));
+    return stored;
+}
+
+QUrl cookieOrigin(const CookieRecord& cookie) {
+    QUrl origin;
+    origin.setScheme(QStringLiteral("https"));
+    origin.setHost(cookie.domain, QUrl::StrictMode);
+    origin.setPath(QStringLiteral("/"));
+    return origin;
+}
+
+bool confirmsRecord(const QNetworkCookie& added, const CookieRecord& cookie) {
+    return added.name() == cookie.name.toUtf8() && added.value() == cookie.value.toUtf8() &&
+           added.path() == cookie.path &&
+           withoutLeadingDot(added.domain()).compare(cookie.domain, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace orvanta::webview

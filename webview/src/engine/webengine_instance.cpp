@@ -1,0 +1,171 @@
+#include "webengine_instance.h"
+
+#include <QCryptographicHash>
+#include <QNetworkCookie>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWebEngineProfile>
+#include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
+
+#include "../cookie_rules.h"
+
+namespace orvanta::webview {
+
+namespace {
+
+// The page item. It forwards what the C++ side needs and decides nothing.
+constexpr char kPageItemSource[] = R"(
+import QtQuick
+import QtWebEngine
+
+WebEngineView {
+    property QtObject bridge
+    function runScript(ticket, script) {
+        runJavaScript(script, function(result) { if (bridge) bridge.scriptFinished(ticket, result) })
+    }
+    onCertificateError: function(error) {
+        if (bridge)
+            bridge.decideCertificate(error)
+        else
+            error.rejectCertificate()
+    }
+    onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status) }
+}
+)";
+
+}  // namespace
+
+void PageBridge::decideCertificate(QWebEngineCertificateError error) {
+    const QList<QSslCertificate> chain = error.certificateChain();
+    const bool pinned =
+        acceptPinned_ && !chain.isEmpty() && acceptPinned_(error.url().host(), chain.first().toDer());
+    if (pinned) {
+        error.acceptCertificate();
+    } else {
+        error.rejectCertificate();
+    }
+}
+
+std::unique_ptr<WebEngineInstance> WebEngineInstance::create(QQmlEngine& engine,
+                                                             PinnedCertificateRule acceptPinned,
+                                                             QString* problem) {
+    std::unique_ptr<WebEngineInstance> instance(new WebEngineInstance());
+    // No storage name: an off-the-record profile, whose cookies, cache and
+    // site data live in memory only and go with it.
+    auto* profile = new QQuickWebEngineProfile();
+    profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
+    QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
+    instance->profile_ = profile;
+    instance->bridge_ = std::make_unique<PageBridge>(std::move(acceptPinned));
+
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(kPageItemSource), QUrl(QStringLiteral("orvanta-webview:/PageItem.qml")));
+    QObject* created =
+        component.isReady()
+            ? component.createWithInitialProperties(
+                  {{QStringLiteral("profile"), QVariant::fromValue(profile)},
+                   {QStringLiteral("bridge"), QVariant::fromValue<QObject*>(instance->bridge_.get())}})
+            : nullptr;
+    auto* view = qobject_cast<QQuickItem*>(created);
+    if (view == nullptr) {
+        delete created;
+        delete profile;
+        if (problem != nullptr) {
+            *problem =
+                QStringLiteral("The browser could not be created: %1").arg(component.errorString().trimmed());
+        }
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    view->setVisible(false);
+    instance->view_ = view;
+
+    QObject::connect(instance->bridge_.get(), &PageBridge::scriptResult, &instance->cookieWatch_,
+                     [raw = instance.get()](int ticket, const QVariant& result) {
+                         const auto running = raw->runningScripts_.find(ticket);
+                         if (running == raw->runningScripts_.end()) {
+                             return;
+                         }
+                         auto finished = std::move(running->second);
+                         raw->runningScripts_.erase(running);
+                         finished(result);
+                     });
+    QObject::connect(instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
+                     [raw = instance.get()](int status) { raw->onLoadingStatus(status); });
+    return instance;
+}
+
+WebEngineInstance::~WebEngineInstance() {
+    QObject::disconnect(bridge_.get(), nullptr, &cookieWatch_, nullptr);
+    if (profile_) {
+        QObject::disconnect(profile_->cookieStore(), nullptr, &cookieWatch_, nullptr);
+    }
+    if (view_) {
+        view_->setProperty("bridge", QVariant::fromValue<QObject*>(nullptr));
+        view_->setVisible(false);
+        view_->setParentItem(nullptr);
+        // The profile must outlive its page: it goes once the page item has.
+        if (profile_) {
+            QObject::connect(view_, &QObject::destroyed, profile_, &QObject::deleteLater);
+        }
+        view_->deleteLater();
+    } else if (profile_) {
+        profile_->deleteLater();
+    }
+}
+
+void WebEngineInstance::setCookie(const CookieRecord& cookie,
+                                  std::function<void(std::optional<Failure>)> stored) {
+    QWebEngineCookieStore* store = profile_->cookieStore();
+    // The store confirms each cookie it takes; the first matching
+    // confirmation completes the request.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(store, &QWebEngineCookieStore::cookieAdded, &cookieWatch_,
+                                   [connection, cookie, stored](const QNetworkCookie& added) {
+                                       if (!confirmsRecord(added, cookie)) {
+                                           return;
+                                       }
+                                       QObject::disconnect(*connection);
+                                       stored(std::nullopt);
+                                   });
+    store->setCookie(toStoreCookie(cookie), cookieOrigin(cookie));
+}
+
+std::optional<Failure> WebEngineInstance::loadUrl(const QString& url) {
+    const QUrl address(url);
+    if (!address.isValid() || address.isRelative()) {
+        return Failure{QStringLiteral("The page address cannot be loaded: %1").arg(url)};
+    }
+    loadPending_ = true;
+    view_->setProperty("url", address);
+    return std::nullopt;
+}
+
+void WebEngineInstance::runScript(const QString& script, std::function<void(QVariant)> finished) {
+    if (loadPending_) {
+        scriptsWaitingForDocument_.emplace_back(script, std::move(finished));
+        return;
+    }
+    startScript(script, std::move(finished));
+}
+
+void WebEngineInstance::startScript(const QString& script, std::function<void(QVariant)> finished) {
+    const int ticket = ++nextTicket_;
+    runningScripts_[ticket] = std::move(finished);
+    QMetaObject::invokeMethod(view_, "runScript", Q_ARG(QVariant, ticket), Q_ARG(QVariant, script));
+}
+
+void WebEngineInstance::onLoadingStatus(int status) {
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus || !loadPending_) {
+        return;
+    }
+    loadPending_ = false;
+    for (auto& [script, finished] : std::exchange(scriptsWaitingForDocument_, {})) {
+        startScript(script, std::move(finished));
+    }
+}
+
+}  // namespace orvanta::webview

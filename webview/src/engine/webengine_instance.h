@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QWebEngineCertificateError>
+#include <map>
+#include <vector>
+
+#include "../browser_backend.h"
+
+class QQuickWebEngineProfile;
+class QWebEngineCookieStore;
+
+namespace orvanta::webview {
+
+// What the page item calls back into; the QML side only forwards.
+class PageBridge : public QObject {
+    Q_OBJECT
+public:
+    explicit PageBridge(PinnedCertificateRule acceptPinned) : acceptPinned_(std::move(acceptPinned)) {}
+
+    Q_INVOKABLE void decideCertificate(QWebEngineCertificateError error);
+    Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
+    Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
+
+signals:
+    void scriptResult(int ticket, const QVariant& result);
+    void loadingStatus(int status);
+
+private:
+    PinnedCertificateRule acceptPinned_;
+};
+
+// One browser on the web engine: a page item with a profile of its own that
+// keeps nothing on disk.
+class WebEngineInstance final : public BrowserInstance {
+public:
+    static std::unique_ptr<WebEngineInstance> create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
+                                                     QString* problem);
+    ~WebEngineInstance() override;
+
+    QQuickItem* item() override { return view_; }
+    void setCookie(const CookieRecord& cookie, std::function<void(std::optional<Failure>)> stored) override;
+    std::optional<Failure> loadUrl(const QString& url) override;
+    void runScript(const QString& script, std::function<void(QVariant)> finished) override;
+
+private:
+    WebEngineInstance() = default;
+    void onLoadingStatus(int status);
+    void startScript(const QString& script, std::function<void(QVariant)> finished);
+
+    QPointer<QQuickWebEngineProfile> profile_;
+    QPointer<QQuickItem> view_;
+    std::unique_ptr<PageBridge> bridge_;
+    QObject cookieWatch_;
+    int nextTicket_ = 0;
+    std::map<int, std::function<void(QVariant)>> runningScripts_;
+    // A script waits for the document that a pending load request opens.
+    bool loadPending_ = false;
+    std::vector<std::pair<QString, std::function<void(QVariant)>>> scriptsWaitingForDocument_;
+};
+
+}  // namespace orvanta::webview
