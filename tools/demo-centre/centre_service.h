@@ -1,0 +1,37 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "roster.h"
+
+namespace orvanta::demo {
+
+// The login endpoint and the dashboard page, mounted on an HTTPS server.
+// Each request is logged as one line on standard output; passwords and
+// session ids never are.
+class CentreService {
+public:
+    // `origin` is "https://<host>:<port>", the base of the dashboard URL.
+    CentreService(Roster& roster, std::string origin);
+
+    void mount(httplib::Server& server);
+
+private:
+    void login(const httplib::Request& request, httplib::Response& response);
+    void dashboard(const httplib::Request& request, httplib::Response& response);
+
+    std::string openSession(const Moderator& moderator);
+    std::optional<Moderator> sessionOwner(const std::string& sessionId);
+
+    Roster& roster_;
+    std::string origin_;
+    std::mutex sessionsMutex_;
+    std::map<std::string, Moderator> sessions_;
+};
+
+}  // namespace orvanta::demo
