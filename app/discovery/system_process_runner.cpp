@@ -1,9 +1,9 @@
 #include "discovery/system_process_runner.h"
 
 #include <QProcess>
+#include <coroutine>
+#include <memory>
 #include <string>
-
-#include <qcoro/qcorosignal.h>
 
 #include "discovery/locale_text.h"
 
@@ -28,6 +28,40 @@ QString decodeStandardOutput(const QByteArray& bytes, [[maybe_unused]] const std
 #endif
 }
 
+// Waits until a started process has ended: it finished, or it failed to
+// start after all. Resumes from the event loop rather than inside QProcess's
+// own signal, so the waiting coroutine may destroy the process at once.
+class ProcessEnd {
+public:
+    explicit ProcessEnd(QProcess& process) : process_(process) {}
+
+    bool await_ready() const noexcept { return process_.state() == QProcess::NotRunning; }
+
+    void await_suspend(std::coroutine_handle<> waiting) {
+        auto resumed = std::make_shared<bool>(false);
+        auto resumeOnce = [waiting, resumed] {
+            if (!*resumed) {
+                *resumed = true;
+                waiting.resume();
+            }
+        };
+        QObject::connect(&process_, &QProcess::finished, &process_, resumeOnce, Qt::QueuedConnection);
+        QObject::connect(
+            &process_, &QProcess::errorOccurred, &process_,
+            [resumeOnce](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart) {
+                    resumeOnce();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    QProcess& process_;
+};
+
 }  // namespace
 
 QCoro::Task<ProcessOutcome> SystemProcessRunner::run(ProcessCommand command) {
@@ -49,11 +83,8 @@ QCoro::Task<ProcessOutcome> SystemProcessRunner::run(ProcessCommand command) {
                      [&process] { process.readAllStandardError(); });
 
     process.start(command.program, command.arguments, QIODevice::ReadOnly);
-    // QProcess reports the end of a run, started or not, by going back to
-    // NotRunning; it does so only after draining both pipes.
-    while (process.state() != QProcess::NotRunning) {
-        co_await qCoro(&process, &QProcess::stateChanged);
-    }
+    // QProcess announces the end only after draining both pipes.
+    co_await ProcessEnd(process);
 
     if (process.error() == QProcess::FailedToStart) {
         throw ProcessStartError(process.errorString().toStdString());
