@@ -161,12 +161,13 @@ qsizetype closingBracket(QStringView text, qsizetype from) {
 }
 
 // The end of a bare value (a number, a word, a cookie value): it stops where
-// a JSON, form, cookie or HTML delimiter begins, and never cuts an escape.
+// a JSON, form, cookie or HTML delimiter begins, and never cuts an escape. It
+// also stops before another secret name, whose own value is then found.
 qsizetype bareValueEnd(QStringView text, qsizetype from) {
     qsizetype at = from;
     while (at < text.size()) {
         const QChar c = text[at];
-        if (isSpace(c) || QStringView(u",;&<>)}]\"'").contains(c)) {
+        if (isSpace(c) || QStringView(u",;&<>)}]\"'").contains(c) || (at > from && matchSecretName(text, at))) {
             break;
         }
         if (c == u'\\') {
