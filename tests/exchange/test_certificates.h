@@ -1,0 +1,38 @@
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvanta::app::testing {
+
+// A key and its certificate, made with OpenSSL when a test runs.
+struct Credential {
+    std::shared_ptr<EVP_PKEY> key;
+    std::shared_ptr<X509> certificate;
+
+    QByteArray der() const;
+    QByteArray pem() const;
+    // Hex SHA-256 of the DER encoding, as a deployment would pin it.
+    QString sha256Hex() const;
+};
+
+struct CertificateRequest {
+    std::string commonName;
+    std::vector<std::string> dnsNames;
+    std::vector<std::string> ipAddresses;
+    bool isAuthority = false;
+    // Validity relative to now, in seconds.
+    long notBefore = -3600;
+    long notAfter = 24 * 3600;
+};
+
+// Signed by `issuer`, or self-signed when there is none.
+Credential makeCredential(const CertificateRequest& request, const Credential* issuer = nullptr);
+
+}  // namespace orvanta::app::testing

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <openssl/ssl.h>
+
+#include <QByteArray>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "test_certificates.h"
+
+namespace orvanta::app::testing {
+
+// One request as it arrived on the wire.
+struct RawRequest {
+    QByteArray raw;
+    QByteArray head;
+    QByteArray body;
+
+    QByteArray requestLine() const { return head.left(head.indexOf("\r\n")); }
+    // The value of the first header with this name (any case), or null.
+    QByteArray header(const QByteArray& name) const;
+};
+
+class TestServer;
+
+// The server's side of one accepted connection, handed to a test's handler
+// on the connection's own thread.
+class ServerConnection {
+public:
+    ServerConnection(TestServer& server, int fd, SSL* ssl) : server_(server), fd_(fd), ssl_(ssl) {}
+
+    // The next request, or nothing once the client has closed.
+    std::optional<RawRequest> readRequest();
+    void write(const QByteArray& bytes);
+    // Blocks until the client closes its side.
+    void waitForClose();
+    // Drops the connection at once.
+    void closeNow();
+    bool closed() const { return closed_; }
+
+private:
+    qsizetype readSome();
+
+    TestServer& server_;
+    int fd_;
+    SSL* ssl_;
+    QByteArray buffer_;
+    bool closed_ = false;
+};
+
+// A server on 127.0.0.1 with a free port: TLS with the given identity and
+// chain, or plain TCP without one. It records what clients did.
+class TestServer {
+public:
+    using Handler = std::function<void(ServerConnection&)>;
+
+    TestServer(std::optional<Credential> identity, std::vector<Credential> chain, Handler handler);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    quint16 port() const { return port_; }
+    int connections() const { return connections_; }
+    int handshakeFailures() const { return handshakeFailures_; }
+    int openConnections() const { return openConnections_; }
+    std::vector<RawRequest> requests() const;
+    // Waits (without an event loop) until every accepted connection is closed.
+    bool waitForNoOpenConnections(std::chrono::milliseconds limit) const;
+
+    // Answers every request on a connection with the same bytes, keeping the
+    // connection open for more.
+    static Handler answerEach(QByteArray response);
+
+private:
+    friend class ServerConnection;
+    void acceptLoop();
+    void serve(int fd);
+    void record(const RawRequest& request);
+
+    SSL_CTX* context_ = nullptr;
+    Handler handler_;
+    int listenFd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> connections_{0};
+    std::atomic<int> handshakeFailures_{0};
+    std::atomic<int> openConnections_{0};
+    mutable std::mutex mutex_;
+    std::vector<RawRequest> requests_;
+    std::set<int> openFds_;
+    std::vector<std::thread> workers_;
+    std::thread acceptThread_;
+};
+
+// An HTTP proxy that tunnels CONNECT requests, recording their targets.
+class ConnectProxy {
+public:
+    ConnectProxy();
+    ~ConnectProxy();
+    ConnectProxy(const ConnectProxy&) = delete;
+    ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+    quint16 port() const { return port_; }
+    std::vector<QByteArray> targets() const;
+
+private:
+    void acceptLoop();
+    void tunnel(int client);
+
+    int listenFd_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<QByteArray> targets_;
+    std::set<int> openFds_;
+    std::vector<std::thread> workers_;
+    std::thread acceptThread_;
+};
+
+// A well-formed HTTP/1.1 response with an exact content-length.
+QByteArray httpResponse(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
+
+}  // namespace orvanta::app::testing
