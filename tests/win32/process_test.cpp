@@ -103,9 +103,17 @@ HostRun RunHost(const std::wstring& arguments, std::vector<std::pair<const wchar
         commandLine += L" " + arguments;
     }
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                         workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &process);
+    BOOL started = FALSE;
+    // Wine now and then fails a process start with an internal error and
+    // succeeds when asked again; what is tested starts after that.
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                                   &process);
+        if (!started && ::GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
     for (const auto& [name, value] : orders) {
         ::SetEnvironmentVariableW(name, nullptr);
     }
