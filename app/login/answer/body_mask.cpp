@@ -167,7 +167,8 @@ qsizetype bareValueEnd(QStringView text, qsizetype from) {
     qsizetype at = from;
     while (at < text.size()) {
         const QChar c = text[at];
-        if (isSpace(c) || QStringView(u",;&<>)}]\"'").contains(c) || (at > from && matchSecretName(text, at))) {
+        if (isSpace(c) || QStringView(u",;&<>)}]\"'").contains(c) ||
+            (at > from && matchSecretName(text, at))) {
             break;
         }
         if (c == u'\\') {
