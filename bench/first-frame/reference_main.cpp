@@ -1,0 +1,92 @@
+// The login screen as one plain Qt Quick program: the application's own shell
+// QML, state objects and style, set up straight from main, with no host,
+// engine or plug-in in between. bench_first_frame measures orvanta against it.
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QUrl>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "discovery/system_process_runner.h"
+#include "exchange/login_client.h"
+#include "login/login_screen_state.h"
+#include "shell/navigator.h"
+
+namespace {
+
+using namespace orvanta::app;
+
+class SystemClipboard final : public Clipboard {
+public:
+    void setText(const QString& text) override {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(text);
+        }
+    }
+};
+
+// The same announcement, from the same thread, as the engine makes.
+void reportFirstFrame(QQuickWindow* window) {
+    auto reported = std::make_shared<std::atomic_bool>(false);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [reported] {
+            if (!reported->exchange(true)) {
+                std::fprintf(stderr, "orvanta: first frame\n");
+                std::fflush(stderr);
+            }
+        },
+        Qt::DirectConnection);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The engine's process set-up, so that both draw the same way.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication application(argc, argv);
+
+    SystemProcessRunner processRunner;
+    LoginClient loginClient;
+    SystemClipboard clipboard;
+    Navigator navigator;
+    LoginScreenServices& services = LoginScreenServices::current();
+    services.processRunner = &processRunner;
+    services.loginExchange = &loginClient;
+    services.clipboard = &clipboard;
+    services.navigator = &navigator;
+
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
+    qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
+                                                    QStringLiteral("owned by a screen's state"));
+
+    QQuickView view;
+    view.setTitle(QStringLiteral("first-frame reference"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(Qt::black);
+    reportFirstFrame(&view);
+    QQmlContext* context = view.engine()->rootContext();
+    context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
+    context->setContextProperty(
+        QStringLiteral("appAssetsUrl"),
+        QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/data/app_assets"))
+            .toString());
+    view.setSource(QUrl(QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")));
+    if (view.status() != QQuickView::Ready) {
+        for (const QQmlError& error : view.errors()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        }
+        return 1;
+    }
+    view.setGeometry(10, 10, 1280, 720);
+    view.show();
+    return QGuiApplication::exec();
+}
