@@ -7,17 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "program_folder.h"
 #include "standin_records.h"
 
 namespace orvanta::test {
 namespace {
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
 
 std::string ReadAll(HANDLE pipe) {
     std::string text;

@@ -4,14 +4,13 @@
 
 #include <string>
 
+#include "program_folder.h"
+
 namespace orvanta::test {
 namespace {
 
 std::wstring HostPath() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\')) + L"\\orvanta.exe";
+    return ProgramFolder() + L"\\orvanta.exe";
 }
 
 class ResourcesTest : public ::testing::Test {
