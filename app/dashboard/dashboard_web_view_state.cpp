@@ -25,6 +25,10 @@ bool acceptsPinnedPageCertificate(const QString& host, const QByteArray& derCert
     return acceptsPinnedCertificate(LoginSettings::current(), host, derCertificate);
 }
 
+using VersionReply = std::function<void(webview::Outcome<std::optional<QString>>)>;
+using PlainReply = std::function<void(webview::Outcome<std::monostate>)>;
+using ScriptReply = std::function<void(webview::Outcome<QVariant>)>;
+
 }  // namespace
 
 DashboardWebViewState::DashboardWebViewState(QObject* parent)
@@ -89,8 +93,11 @@ QCoro::Task<> DashboardWebViewState::runStart() {
         if (service == nullptr || !controller) {
             throw ApplicationException(missingRuntimeMessage());
         }
-        const std::optional<QString> version = co_await completionOf<std::optional<QString>>(
-            [service](auto done) { service->queryRuntimeVersion(done); });
+        // Each wait is a named local: the awaited object must live in the
+        // coroutine's frame for the whole wait.
+        auto versionQuery = completionOf<std::optional<QString>>(
+            [service](VersionReply done) { service->queryRuntimeVersion(std::move(done)); });
+        const std::optional<QString> version = co_await versionQuery;
         if (!self) {
             co_return;
         }
@@ -98,7 +105,9 @@ QCoro::Task<> DashboardWebViewState::runStart() {
             throw ApplicationException(missingRuntimeMessage());
         }
 
-        co_await completionOf<std::monostate>([controller](auto done) { controller->initialize(done); });
+        auto initialization = completionOf<std::monostate>(
+            [controller](PlainReply done) { controller->initialize(std::move(done)); });
+        co_await initialization;
         if (!self) {
             co_return;
         }
@@ -108,20 +117,25 @@ QCoro::Task<> DashboardWebViewState::runStart() {
             throw DisplayableFailure(*host.rejection);
         }
         const webview::CookieRecord cookie = sessionCookie(sessionName, sessionId, host.host);
-        co_await completionOf<std::monostate>(
-            [controller, cookie](auto done) { controller->setCookie(cookie, done); });
+        auto cookieStorage = completionOf<std::monostate>(
+            [controller, cookie](PlainReply done) { controller->setCookie(cookie, std::move(done)); });
+        co_await cookieStorage;
         if (!self) {
             co_return;
         }
         self->setReady();
 
-        co_await completionOf<std::monostate>(
-            [controller, dashboardUrl](auto done) { controller->loadUrl(dashboardUrl, done); });
+        auto loading = completionOf<std::monostate>([controller, dashboardUrl](PlainReply done) {
+            controller->loadUrl(dashboardUrl, std::move(done));
+        });
+        co_await loading;
         if (!self) {
             co_return;
         }
-        co_await completionOf<QVariant>(
-            [controller](auto done) { controller->runScript(dashboardPageScript(), done); });
+        auto pageScript = completionOf<QVariant>([controller](ScriptReply done) {
+            controller->runScript(dashboardPageScript(), std::move(done));
+        });
+        co_await pageScript;
     } catch (const DisplayableFailure& caught) {
         failure = caught.displayText();
     } catch (const std::exception& caught) {

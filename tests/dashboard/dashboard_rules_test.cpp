@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "dashboard/dashboard_rules.h"
+
+using namespace orvanta::app;
+
+TEST(DashboardPageScript, IsThreeFixedLinesOf294Characters) {
+    const QString script = dashboardPageScript();
+    EXPECT_EQ(script.size(), 294);
+    const QStringList lines = script.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0],
+              "        document.addEventListener('wheel', e => { if(e.ctrlKey) e.preventDefault(); }, "
+              "{passive:false});");
+    EXPECT_EQ(
+        lines[1],
+        "        var m=document.createElement('meta'); m.name='viewport'; m.content='width=device-width, "
+        "initial-scale=1.0, maximum-scale=1.0, user-scalable=no'; document.head.appendChild(m);");
+    EXPECT_EQ(lines[2], "      ");
+    EXPECT_EQ(dashboardReloadScript(), "window.location.reload();");
+}
+
+TEST(DashboardHost, IsTheUrlHostWithoutPortOrTheParsersRejection) {
+    struct Case {
+        const char* what;
+        QString url;
+        QString host;
+        bool rejected;
+    };
+    const Case cases[] = {
+        {"plain", "https://centre.example/center/dashboard.php", "centre.example", false},
+        {"port dropped", "https://centre.example:8443/a/b", "centre.example", false},
+        {"upper case folded", "https://Centre.Example/", "centre.example", false},
+        {"address", "https://127.0.0.1:9000/", "127.0.0.1", false},
+        {"IPv6 without brackets", "https://[::1]:9000/", "::1", false},
+        {"international name in its sent form", "https://bücher.example/", "xn--bcher-kva.example", false},
+        {"no host", "dashboard.php", "", false},
+        {"bad port", "https://centre.example:99999/", "", true},
+        {"bad host", "https://cen tre.example/", "", true},
+    };
+    for (const Case& c : cases) {
+        const DashboardHost found = dashboardHost(c.url);
+        EXPECT_EQ(found.rejection.has_value(), c.rejected) << c.what;
+        if (c.rejected) {
+            EXPECT_FALSE(found.rejection->isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(found.host, c.host) << c.what;
+        }
+    }
+}
+
+TEST(SessionCookie, IsAHostSessionCookieForEveryPathOverHttpsOnly) {
+    const auto cookie = sessionCookie("PHPSESSID", "abc,-123", "centre.example");
+    EXPECT_EQ(cookie.name, "PHPSESSID");
+    EXPECT_EQ(cookie.value, "abc,-123");
+    EXPECT_EQ(cookie.domain, "centre.example");
+    EXPECT_EQ(cookie.path, "/");
+    EXPECT_FALSE(cookie.expiry.has_value());
+    EXPECT_TRUE(cookie.secure);
+    EXPECT_TRUE(cookie.httpOnly);
+    EXPECT_EQ(cookie.sameSite, orvanta::webview::SameSite::Lax);
+}
+
+TEST(MissingRuntime, HasItsFixedMessage) {
+    EXPECT_EQ(missingRuntimeMessage(), "WebView2 Runtime not installed");
+}

@@ -1,0 +1,81 @@
+#include "engine_harness.h"
+
+#include <QQmlProperty>
+#include <cstdio>
+
+namespace orvanta::testing {
+
+bool EngineHarness::start() {
+    static const char assets[] = ".";
+    static const char app[] = ORVANTA_TEST_APP_PATH;
+    OrvantaEngineProject project{};
+    project.struct_size = sizeof(OrvantaEngineProject);
+    project.assets_path = assets;
+    project.icu_data_path = "";
+    project.app_library_path = app;
+    controller = OrvantaViewControllerCreate(1024, 720, &project);
+    OrvantaViewRef engineView = controller ? OrvantaViewControllerGetView(controller) : nullptr;
+    if (engineView == nullptr) {
+        return false;
+    }
+    view = static_cast<QQuickView*>(OrvantaViewGetNativeWindow(engineView));
+    shell = view->rootObject();
+    view->show();
+    return shell != nullptr;
+}
+
+OrvantaPluginRegistrarRef EngineHarness::registrar() const {
+    return OrvantaEngineGetPluginRegistrar(OrvantaViewControllerGetEngine(controller),
+                                           ORVANTA_TEST_PLUGIN_NAME);
+}
+
+void EngineHarness::openDashboard(const QString& url, const QString& sessionId, const QString& sessionName,
+                                  const QString& centerName) const {
+    QMetaObject::invokeMethod(shell, "openDashboard", Q_ARG(QVariant, url), Q_ARG(QVariant, sessionId),
+                              Q_ARG(QVariant, sessionName), Q_ARG(QVariant, centerName));
+}
+
+QQuickItem* EngineHarness::navigator() const {
+    return qobject_cast<QQuickItem*>(findNamed(shell, "navigator"));
+}
+
+int EngineHarness::depth() const {
+    return QQmlProperty::read(navigator(), QStringLiteral("depth")).toInt();
+}
+
+QQuickItem* EngineHarness::currentPage() const {
+    return qvariant_cast<QQuickItem*>(QQmlProperty::read(navigator(), QStringLiteral("currentItem")));
+}
+
+void EngineHarness::stop() {
+    if (controller) {
+        OrvantaViewControllerDestroy(controller);
+        controller = nullptr;
+        view = nullptr;
+        shell = nullptr;
+    }
+}
+
+QObject* findNamed(QObject* root, const QString& name) {
+    if (root == nullptr) {
+        return nullptr;
+    }
+    if (root->objectName() == name) {
+        return root;
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findNamed(child, name)) {
+                return found;
+            }
+        }
+    }
+    for (QObject* child : root->children()) {
+        if (QObject* found = findNamed(child, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace orvanta::testing

@@ -1,0 +1,229 @@
+// The rules every browser controller keeps, over a stand-in browser.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+
+#include "browser_controller.h"
+
+using namespace orvanta::webview;
+
+namespace {
+
+class StandInInstance final : public BrowserInstance {
+public:
+    explicit StandInInstance(int* destroyed) : destroyed_(destroyed) {}
+    ~StandInInstance() override { ++*destroyed_; }
+    QQuickItem* item() override { return &item_; }
+    void setCookie(const CookieRecord&, std::function<void(std::optional<Failure>)> stored) override {
+        heldCookie = std::move(stored);
+    }
+    std::optional<Failure> loadUrl(const QString& url) override {
+        loaded << url;
+        return std::nullopt;
+    }
+    void runScript(const QString& script, std::function<void(QVariant)> finished) override {
+        scripts << script;
+        heldScript = std::move(finished);
+    }
+
+    QStringList loaded;
+    QStringList scripts;
+    std::function<void(std::optional<Failure>)> heldCookie;
+    std::function<void(QVariant)> heldScript;
+
+private:
+    int* destroyed_;
+    QQuickItem item_;
+};
+
+class StandInBackend final : public BrowserBackend {
+public:
+    std::optional<QString> runtimeVersion() override { return QStringLiteral("1"); }
+    std::unique_ptr<BrowserInstance> createInstance(QQmlEngine&, PinnedCertificateRule,
+                                                    QString* problem) override {
+        ++created;
+        if (failCreation) {
+            *problem = QStringLiteral("cannot create");
+            return nullptr;
+        }
+        auto instance = std::make_unique<StandInInstance>(&destroyed);
+        last = instance.get();
+        return instance;
+    }
+    int created = 0;
+    int destroyed = 0;
+    bool failCreation = false;
+    StandInInstance* last = nullptr;
+};
+
+struct Answer {
+    bool done = false;
+    std::optional<Failure> failure;
+    QVariant value;
+};
+
+Done into(Answer& answer) {
+    return [&answer](Outcome<std::monostate> outcome) {
+        QVERIFY(!answer.done);
+        answer.done = true;
+        answer.failure = outcome.failure;
+    };
+}
+
+ScriptDone scriptInto(Answer& answer) {
+    return [&answer](Outcome<QVariant> outcome) {
+        QVERIFY(!answer.done);
+        answer.done = true;
+        answer.failure = outcome.failure;
+        answer.value = outcome.value;
+    };
+}
+
+CookieRecord cookie() {
+    CookieRecord record;
+    record.name = "SID";
+    record.value = "v";
+    record.domain = "centre.example";
+    record.path = "/";
+    return record;
+}
+
+}  // namespace
+
+class ControllerTest : public QObject {
+    Q_OBJECT
+    QQmlEngine engine_;
+    StandInBackend backend_;
+
+    std::shared_ptr<BrowserController> make() {
+        backend_ = {};
+        return std::make_shared<BrowserController>(
+            [this] {
+                return BackendLookup{&backend_, false, {}};
+            },
+            &engine_, nullptr);
+    }
+    static void settle() { QTest::qWait(10); }
+
+private slots:
+    void beforeInitialisationRequestsFailAndNothingAnswersInsideTheCall() {
+        auto controller = make();
+        Answer cookieAnswer, loadAnswer, scriptAnswer;
+        controller->setCookie(cookie(), into(cookieAnswer));
+        controller->loadUrl("https://centre.example/", into(loadAnswer));
+        controller->runScript("1", scriptInto(scriptAnswer));
+        QVERIFY(!cookieAnswer.done && !loadAnswer.done && !scriptAnswer.done);
+        settle();
+        for (const Answer* answer : {&cookieAnswer, &loadAnswer, &scriptAnswer}) {
+            QVERIFY(answer->done);
+            QVERIFY(answer->failure.has_value());
+            QCOMPARE(answer->failure->description, QStringLiteral("The browser is not initialised."));
+        }
+        QCOMPARE(backend_.created, 0);
+    }
+
+    void afterReleaseRequestsCompleteWithoutEffectAndInitialiseFails() {
+        auto controller = make();
+        Answer init;
+        controller->initialize(into(init));
+        settle();
+        StandInInstance* instance = backend_.last;
+        Answer released;
+        controller->release(into(released));
+        QCOMPARE(backend_.destroyed, 1);
+        QCOMPARE(static_cast<DisplayBinding*>(controller->displayBinding())->pageItem(), nullptr);
+        Answer cookieAnswer, loadAnswer, scriptAnswer, again, secondRelease;
+        controller->setCookie(cookie(), into(cookieAnswer));
+        controller->loadUrl("https://centre.example/", into(loadAnswer));
+        controller->runScript("1", scriptInto(scriptAnswer));
+        controller->initialize(into(again));
+        controller->release(into(secondRelease));
+        settle();
+        Q_UNUSED(instance);
+        QVERIFY(released.done && !released.failure);
+        QVERIFY(cookieAnswer.done && !cookieAnswer.failure);
+        QVERIFY(loadAnswer.done && !loadAnswer.failure);
+        QVERIFY(scriptAnswer.done && !scriptAnswer.failure && !scriptAnswer.value.isValid());
+        QVERIFY(again.done && again.failure);
+        QVERIFY(secondRelease.done && !secondRelease.failure);
+        QCOMPARE(backend_.created, 1);
+        QCOMPARE(backend_.destroyed, 1);
+    }
+
+    void releaseDuringInitialisationWaitsForItAndCreatesNothing() {
+        auto controller = make();
+        Answer init, released;
+        controller->initialize(into(init));
+        controller->release(into(released));
+        std::weak_ptr<BrowserController> weak = controller;
+        controller.reset();  // the owner lets go at once; the release goes on
+        settle();
+        QVERIFY(init.done && init.failure);
+        QVERIFY(released.done && !released.failure);
+        QCOMPARE(backend_.created, 0);
+        QVERIFY(weak.expired());
+    }
+
+    void releaseAnswersWhatWasStillWaiting() {
+        auto controller = make();
+        Answer init, cookieAnswer, scriptAnswer;
+        controller->initialize(into(init));
+        settle();
+        controller->setCookie(cookie(), into(cookieAnswer));
+        controller->runScript("1", scriptInto(scriptAnswer));
+        settle();
+        QVERIFY(!cookieAnswer.done && !scriptAnswer.done);
+        controller->release({});
+        settle();
+        QVERIFY(cookieAnswer.done && !cookieAnswer.failure);
+        QVERIFY(scriptAnswer.done && !scriptAnswer.failure && !scriptAnswer.value.isValid());
+    }
+
+    void initialisedRequestsReachTheBrowserAndCompleteOnItsAnswer() {
+        auto controller = make();
+        Answer init, cookieAnswer, loadAnswer, scriptAnswer, badCookie;
+        controller->initialize(into(init));
+        settle();
+        QVERIFY(init.done && !init.failure);
+        QCOMPARE(static_cast<DisplayBinding*>(controller->displayBinding())->pageItem(),
+                 backend_.last->item());
+        CookieRecord unfit = cookie();
+        unfit.domain.clear();
+        controller->setCookie(unfit, into(badCookie));
+        controller->setCookie(cookie(), into(cookieAnswer));
+        settle();
+        QVERIFY(badCookie.done && badCookie.failure);
+        QVERIFY(!cookieAnswer.done);
+        backend_.last->heldCookie(std::nullopt);
+        settle();
+        QVERIFY(cookieAnswer.done && !cookieAnswer.failure);
+        controller->loadUrl("https://centre.example/d", into(loadAnswer));
+        controller->runScript("6 * 7", scriptInto(scriptAnswer));
+        backend_.last->heldScript(QVariant(42));
+        settle();
+        QCOMPARE(backend_.last->loaded, QStringList{"https://centre.example/d"});
+        QVERIFY(loadAnswer.done && !loadAnswer.failure);
+        QCOMPARE(scriptAnswer.value, QVariant(42));
+        controller->release({});
+    }
+
+    void aFailedCreationIsReportedWithItsReason() {
+        auto controller = make();
+        backend_.failCreation = true;
+        Answer init;
+        controller->initialize(into(init));
+        settle();
+        QVERIFY(init.done && init.failure);
+        QCOMPARE(init.failure->description, QStringLiteral("cannot create"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    ControllerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "controller_test.moc"

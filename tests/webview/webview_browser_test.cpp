@@ -1,0 +1,201 @@
+// The real plug-in on the web engine, behind the dashboard screen, against
+// real local HTTPS and HTTP servers.
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine_harness.h"
+#include "local_https_server.h"
+#include "orvanta/engine_api.h"
+#include "orvanta/webview_plugin.h"
+
+using orvanta::testing::EngineHarness;
+using orvanta::testing::findNamed;
+using orvanta::testing::LocalServers;
+
+class ScriptResult : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariant value MEMBER value)
+    Q_PROPERTY(bool done MEMBER done)
+public:
+    QVariant value;
+    bool done = false;
+};
+
+class WebViewBrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder_;
+    LocalServers servers_;
+    EngineHarness harness_;
+
+    QQuickItem* page() const { return harness_.currentPage(); }
+    QString body() const { return QQmlProperty::read(page(), QStringLiteral("bodyState")).toString(); }
+    QString dashboardUrl(const QString& path = QStringLiteral("/deep/path/dashboard.php")) const {
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(servers_.httpsPort()).arg(path);
+    }
+    QQuickItem* pageItem() const {
+        auto* display =
+            qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("dashboardBrowserDisplay")));
+        return display && !display->childItems().isEmpty() ? display->childItems().first() : nullptr;
+    }
+    // Runs a script in the page the way a tester would from the console.
+    QVariant evaluate(const QString& script) {
+        QQuickItem* view = pageItem();
+        if (view == nullptr) {
+            return QStringLiteral("<no page>");
+        }
+        QQmlEngine* engine = qmlEngine(view);
+        auto* result = new ScriptResult;
+        QJSValue box = engine->newQObject(result);
+        QJSValue callback =
+            engine
+                ->evaluate(QStringLiteral(
+                    "(function(box) { return function(r) { box.value = r; box.done = true; }; })"))
+                .call({box});
+        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        for (int waited = 0; !result->done && waited < 10000; waited += 20) {
+            QTest::qWait(20);
+        }
+        return result->done ? result->value : QVariant(QStringLiteral("<no answer>"));
+    }
+    bool pageIsLoaded() const { return pageItem() && !QQmlProperty::read(pageItem(), "loading").toBool(); }
+    QVariant zoomLocked() {
+        return evaluate(QStringLiteral(
+            "(function() { var e = new WheelEvent('wheel', {ctrlKey: true, cancelable: true, bubbles: true});"
+            " document.body.dispatchEvent(e);"
+            " return [document.querySelector('meta[name=viewport]') !== null, e.defaultPrevented]; })()"));
+    }
+    void open(const QString& url, const QString& id, const QString& name) {
+        servers_.clear();
+        harness_.openDashboard(url, id, name, QStringLiteral("North"));
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("dashboardWebView"));
+    }
+    void click(const QString& objectName) {
+        auto* button = qobject_cast<QQuickItem*>(findNamed(page(), objectName));
+        QVERIFY(button);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(harness_.view, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void navigateTo(const QString& url) {
+        evaluate(QStringLiteral("window.location.href = '%1'; true").arg(url));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        QVERIFY(servers_.start(folder_.path()));
+        // The page certificate is trusted only through the pin rule.
+        const QByteArray pin =
+            QCryptographicHash::hash(servers_.certificateDer(), QCryptographicHash::Sha256).toHex();
+        qputenv("ORVANTA_FALLBACK_HOSTS", "127.0.0.1,localhost,centre.test");
+        qputenv("ORVANTA_PINNED_SHA256", pin);
+        QVERIFY(harness_.start());
+        OrvantaBrowserBridgeRegisterWithRegistrar(harness_.registrar());
+    }
+
+    void cleanupTestCase() { harness_.stop(); }
+
+    void theFirstDashboardRequestCarriesTheCookieAndScriptsCannotSeeIt() {
+        open(dashboardUrl(), QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(), 20000);
+        QCOMPARE(body(), QStringLiteral("page"));
+        const auto first = servers_.requestsFor("/deep/path/dashboard.php").front();
+        QCOMPARE(first.cookie, QStringLiteral("PHPSESSID=abc123"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
+        QCOMPARE(servers_.requestsFor("/report").front().query, QString());
+        QCOMPARE(servers_.requestsFor("/report").front().cookie, QStringLiteral("PHPSESSID=abc123"));
+    }
+
+    void thePageScriptLocksZoomUntilAReload() {
+        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(zoomLocked(), QVariant(QVariantList{true, true}), 10000);
+        servers_.clear();
+        click(QStringLiteral("reloadButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate("document.getElementById('marker') !== null"), QVariant(true),
+                                  10000);
+        QCOMPARE(zoomLocked(), QVariant(QVariantList{false, false}));
+        QCOMPARE(body(), QStringLiteral("page"));
+    }
+
+    void theCookieGoesToEveryPathOfItsHostOverHttpsOnly_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("cookie");
+        QTest::newRow("another path of the host") << "https"
+                                                  << "127.0.0.1"
+                                                  << "/other/place"
+                                                  << "PHPSESSID=abc123";
+        QTest::newRow("another host") << "https"
+                                      << "localhost"
+                                      << "/elsewhere"
+                                      << "";
+        QTest::newRow("plain HTTP to the host") << "http"
+                                                << "127.0.0.1"
+                                                << "/plain"
+                                                << "";
+    }
+    void theCookieGoesToEveryPathOfItsHostOverHttpsOnly() {
+        QFETCH(QString, scheme);
+        QFETCH(QString, host);
+        QFETCH(QString, path);
+        QFETCH(QString, cookie);
+        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+        servers_.clear();
+        const int port = scheme == "https" ? servers_.httpsPort() : servers_.httpPort();
+        navigateTo(QStringLiteral("%1://%2:%3%4").arg(scheme, host).arg(port).arg(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor(path).empty(), 10000);
+        const auto seen = servers_.requestsFor(path).front();
+        QCOMPARE(seen.scheme, scheme);
+        QCOMPARE(seen.cookie, cookie);
+    }
+
+    void logoutLeavesOneLoginScreenAndTheNextDashboardHasOnlyItsOwnCookie() {
+        QPointer<QQuickItem> dashboard = page();
+        click(QStringLiteral("logoutButton"));
+        QTRY_VERIFY(dashboard.isNull());
+        QCOMPARE(harness_.depth(), 1);
+        QCOMPARE(page()->objectName(), QStringLiteral("loginScreen"));
+
+        open(dashboardUrl(QStringLiteral("/second/dashboard.php")), QStringLiteral("xyz789"),
+             QStringLiteral("SID"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/second/dashboard.php").empty(), 20000);
+        QCOMPARE(servers_.requestsFor("/second/dashboard.php").front().cookie, QStringLiteral("SID=xyz789"));
+    }
+
+    void aUrlWithoutHostFailsBeforeAnyRequest() {
+        open(QStringLiteral("dashboard.php"), QStringLiteral("abc"), QStringLiteral("PHPSESSID"));
+        QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 10000);
+        QTest::qWait(200);
+        QVERIFY(servers_.requests().empty());
+    }
+
+    void aMissingWebEngineIsTheMissingRuntimeException() {
+        qputenv("QTWEBENGINEPROCESS_PATH", folder_.filePath("absent").toUtf8());
+        open(dashboardUrl(), QStringLiteral("abc"), QStringLiteral("PHPSESSID"));
+        QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 10000);
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
+        QCOMPARE(QQmlProperty::read(findNamed(page(), "dashboardError"), "text").toString(),
+                 QStringLiteral("Exception: WebView2 Runtime not installed"));
+    }
+};
+
+int main(int argc, char** argv) {
+    OrvantaEnginePrepareProcess();
+    WebViewBrowserTest test;
+    const int status = QTest::qExec(&test, argc, argv);
+    // The web engine is not torn down at exit: ending here is what a closed
+    // window does too.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+#include "webview_browser_test.moc"
