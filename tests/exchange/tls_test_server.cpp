@@ -127,13 +127,11 @@ TestServer::~TestServer() {
     ::shutdown(listenFd_, SHUT_RDWR);
     acceptThread_.join();
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         for (const int fd : openFds_) {
             ::shutdown(fd, SHUT_RDWR);
         }
-    }
-    for (std::thread& worker : workers_) {
-        worker.join();
+        workersDone_.wait(lock, [this] { return activeWorkers_ == 0; });
     }
     ::close(listenFd_);
     if (context_) {
@@ -166,6 +164,9 @@ bool TestServer::waitForNoOpenConnections(std::chrono::milliseconds limit) const
 }
 
 void TestServer::record(const RawRequest& request) {
+    if (!recording_) {
+        return;
+    }
     std::lock_guard lock(mutex_);
     requests_.push_back(request);
 }
@@ -184,7 +185,8 @@ void TestServer::acceptLoop() {
         ++openConnections_;
         std::lock_guard lock(mutex_);
         openFds_.insert(fd);
-        workers_.emplace_back([this, fd] { serve(fd); });
+        ++activeWorkers_;
+        std::thread([this, fd] { serve(fd); }).detach();
     }
 }
 
@@ -209,12 +211,13 @@ void TestServer::serve(int fd) {
         SSL_free(ssl);
     }
     ERR_clear_error();
-    {
-        std::lock_guard lock(mutex_);
-        openFds_.erase(fd);
-        ::close(fd);
-    }
+    std::lock_guard lock(mutex_);
+    openFds_.erase(fd);
+    ::close(fd);
     --openConnections_;
+    if (--activeWorkers_ == 0) {
+        workersDone_.notify_all();
+    }
 }
 
 ConnectProxy::ConnectProxy() {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -66,6 +67,8 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     quint16 port() const { return port_; }
+    // A long benchmark run keeps no copy of what it sent.
+    void setRecording(bool recording) { recording_ = recording; }
     int connections() const { return connections_; }
     int handshakeFailures() const { return handshakeFailures_; }
     int openConnections() const { return openConnections_; }
@@ -88,13 +91,17 @@ private:
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> recording_{true};
     std::atomic<int> connections_{0};
     std::atomic<int> handshakeFailures_{0};
     std::atomic<int> openConnections_{0};
     mutable std::mutex mutex_;
     std::vector<RawRequest> requests_;
     std::set<int> openFds_;
-    std::vector<std::thread> workers_;
+    // Connection threads are detached so a long run does not keep finished
+    // ones around; the destructor waits for the count to reach zero.
+    int activeWorkers_ = 0;
+    std::condition_variable workersDone_;
     std::thread acceptThread_;
 };
 
