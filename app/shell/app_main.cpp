@@ -9,15 +9,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "dashboard/dashboard_types.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
 #include "exchange/login_settings.h"
 #include "login/login_screen_state.h"
 #include "orvanta/engine_binding.h"
 #include "shell/navigator.h"
-#ifdef ORVANTA_HAS_DASHBOARD
-#include "dashboard/dashboard_types.h"
-#endif
 
 namespace orvanta::app {
 
@@ -40,7 +38,7 @@ void printToStandardOutput(const QString& line) {
 // The process-wide services the screens use; they live until the process ends.
 struct AppServices {
     SystemProcessRunner processRunner;
-    LoginClient loginClient{LoginSettings::current()};
+    LoginClient loginClient;
     SystemClipboard clipboard;
     Navigator navigator;
 };
@@ -51,9 +49,7 @@ void registerAppTypes() {
     qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
     qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
                                                     QStringLiteral("owned by a screen's state"));
-#ifdef ORVANTA_HAS_DASHBOARD
     registerDashboardTypes();
-#endif
 }
 
 void main() {

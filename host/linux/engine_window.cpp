@@ -10,11 +10,9 @@ namespace orvanta::host {
 
 namespace {
 
-void RegisterNativePlugins([[maybe_unused]] OrvantaEngineRef engine) {
-#ifdef ORVANTA_HAS_WEBVIEW
+void RegisterNativePlugins(OrvantaEngineRef engine) {
     OrvantaBrowserBridgeRegisterWithRegistrar(
         OrvantaEngineGetPluginRegistrar(engine, ORVANTA_WEBVIEW_PLUGIN_NAME));
-#endif
 }
 
 }  // namespace
