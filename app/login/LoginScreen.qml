@@ -18,7 +18,8 @@ Page {
     LoginScreenState {
         id: state
         objectName: "loginScreenState"
-        onErrorDialogRequested: message => errorDialog.createObject(Overlay.overlay, { message: message }).open()
+        // The state is no item and has no window: the overlay is the screen's.
+        onErrorDialogRequested: message => errorDialog.createObject(screen.Overlay.overlay, { message: message }).open()
         onTransientMessageRequested: message => transientMessage.show(message)
     }
 
@@ -276,7 +277,12 @@ Page {
             id: dialog
             objectName: "errorDialog"
             property string message
-            parent: Overlay.overlay
+            parent: screen.Overlay.overlay
+            // A popup takes its style from the window, not from the shell
+            // that holds the screen: carry the shell's dark theme over.
+            Material.theme: screen.Material.theme
+            Material.accent: screen.Material.accent
+            Material.primary: screen.Material.primary
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
             modal: true
