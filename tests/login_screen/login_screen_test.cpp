@@ -1,0 +1,335 @@
+// The login screen as a moderator meets it: its interim state, the copy
+// button, Enter in each field, the busy flag, the password toggle, the error
+// dialog and how the layout copes with small windows.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "screen_harness.h"
+
+using namespace orvanta::app;
+using namespace orvanta::app::testing;
+
+namespace {
+
+const QString kAddress = QStringLiteral("00-1A-2B-3C-4D-5E");
+const QString kFetching = QStringLiteral("Fetching MAC Address...");
+
+// A 200 answer the service gives to a wrong password.
+ApiResult refusal() {
+    return ApiResult{200, QStringLiteral(R"({"success":false,"message":"Wrong password"})")};
+}
+
+}  // namespace
+
+class LoginScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensInInterimStateWithLoginEnabled();
+    void copyPutsPanelTextOnClipboard_data();
+    void copyPutsPanelTextOnClipboard();
+    void copiedMessageGoesAwayAfterFourSeconds();
+    void enterInUserIdFieldStartsNothing();
+    void enterInPasswordFieldStartsLoginWhateverFieldsHold();
+    void busyFlagBlocksLoginAndEnter();
+    void toggleTwiceHidesPasswordAgainWithTextUnchanged();
+    void okClosesDialogAndLeavesScreenAsItWas();
+    void tabMovesThroughControlsInReadingOrder();
+    void cardTakesAtMost440PixelsAndNarrowsWithWindow_data();
+    void cardTakesAtMost440PixelsAndNarrowsWithWindow();
+    void lowWindowScrollsToLogin();
+    void discoveryEndingAfterScreenWentChangesNothing();
+};
+
+void LoginScreenTest::opensInInterimStateWithLoginEnabled() {
+    ScreenHarness screen;
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QVERIFY(userId);
+    QTRY_VERIFY(userId->hasActiveFocus());
+
+    QVERIFY(screen.byAccessibleName(QStringLiteral("CURRENT PC MAC")));
+    QQuickItem* mac = screen.byObjectName(QStringLiteral("macAddressText"));
+    QVERIFY(mac);
+    QCOMPARE(mac->property("text").toString(), kFetching);
+    QVERIFY(screen.byObjectName(QStringLiteral("macProgress")));
+    QVERIFY(!screen.byAccessibleName(QStringLiteral("Copy MAC address")));
+
+    QQuickItem* login = screen.byAccessibleName(QStringLiteral("LOGIN"));
+    QVERIFY(login);
+    QVERIFY(login->isEnabled());
+
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    QVERIFY(password);
+    QCOMPARE(password->property("text").toString(), QString());
+    QCOMPARE(userId->property("placeholderText").toString(), QStringLiteral("Enter User ID"));
+    QCOMPARE(password->property("placeholderText").toString(), QStringLiteral("Enter Password"));
+    QCOMPARE(screen.runner.commands.size(), 1);
+}
+
+void LoginScreenTest::copyPutsPanelTextOnClipboard_data() {
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<bool>("runnerFails");
+    QTest::addColumn<QString>("panelText");
+
+    QTest::newRow("address") << listingWithEthernetAddress(kAddress) << false << kAddress;
+    QTest::newRow("no adapter") << QString() << false << QStringLiteral("MAC Not Found");
+    QTest::newRow("listing program missing") << QString() << true << QStringLiteral("MAC Error");
+}
+
+void LoginScreenTest::copyPutsPanelTextOnClipboard() {
+    QFETCH(QString, listing);
+    QFETCH(bool, runnerFails);
+    QFETCH(QString, panelText);
+
+    ScreenHarness screen;
+    if (runnerFails) {
+        screen.runner.fail();
+    } else {
+        screen.runner.finish(ProcessOutcome{0, listing});
+    }
+    QQuickItem* copy = nullptr;
+    QTRY_VERIFY((copy = screen.byAccessibleName(QStringLiteral("Copy MAC address"))));
+    QVERIFY(copy->isEnabled());
+    QVERIFY(!screen.byObjectName(QStringLiteral("macProgress")));
+    QCOMPARE(screen.byObjectName(QStringLiteral("macAddressText"))->property("text").toString(), panelText);
+
+    screen.click(copy);
+    QCOMPARE(screen.clipboard.writes, QStringList{panelText});
+    QQuickItem* message = screen.byAccessibleName(QStringLiteral("MAC Copied"));
+    QVERIFY(message);
+    // The message sits at the bottom of the window.
+    const QPointF bottom = message->mapToScene(QPointF(0, message->height()));
+    QVERIFY(bottom.y() > screen.view().height() - 60);
+    QVERIFY(bottom.y() <= screen.view().height());
+}
+
+void LoginScreenTest::copiedMessageGoesAwayAfterFourSeconds() {
+    ScreenHarness screen;
+    screen.discover(kAddress);
+    QQuickItem* copy = nullptr;
+    QTRY_VERIFY((copy = screen.byAccessibleName(QStringLiteral("Copy MAC address"))));
+    QElapsedTimer shown;
+    screen.click(copy);
+    shown.start();
+    QVERIFY(screen.byAccessibleName(QStringLiteral("MAC Copied")));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.byAccessibleName(QStringLiteral("MAC Copied")), 8000);
+    QVERIFY2(shown.elapsed() >= 3900, qPrintable(QString::number(shown.elapsed())));
+    QVERIFY2(shown.elapsed() < 6000, qPrintable(QString::number(shown.elapsed())));
+}
+
+void LoginScreenTest::enterInUserIdFieldStartsNothing() {
+    ScreenHarness screen;
+    screen.discover(kAddress);
+    screen.exchange.answerWith(refusal());
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    QTRY_COMPARE(screen.state()->macAddress(), kAddress);
+    screen.typeInto(password, QStringLiteral("secret"));
+    screen.typeInto(userId, QStringLiteral("mod-1"));
+
+    screen.pressEnterIn(userId);
+    QTest::qWait(50);
+    QCOMPARE(screen.exchange.calls.size(), 0);
+    QVERIFY(!screen.errorDialog());
+    QCOMPARE(userId->property("text").toString(), QStringLiteral("mod-1"));
+
+    // The same fields do start a login from the password field.
+    screen.pressEnterIn(password);
+    QTRY_VERIFY(screen.errorDialog());
+    QCOMPARE(screen.exchange.calls.size(), 1);
+}
+
+void LoginScreenTest::enterInPasswordFieldStartsLoginWhateverFieldsHold() {
+    ScreenHarness screen;
+    // Nothing typed and discovery still running: the action's own checks
+    // answer, which shows that Enter started it.
+    screen.pressEnterIn(screen.byAccessibleName(QStringLiteral("Password")));
+    QTRY_VERIFY(screen.errorDialog());
+    QCOMPARE(screen.errorMessage(), QStringLiteral("Enter User ID / Password"));
+    QCOMPARE(screen.exchange.calls.size(), 0);
+}
+
+void LoginScreenTest::busyFlagBlocksLoginAndEnter() {
+    ScreenHarness screen;
+    screen.discover(kAddress);
+    QTRY_COMPARE(screen.state()->macAddress(), kAddress);
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    screen.typeInto(screen.byAccessibleName(QStringLiteral("User ID")), QStringLiteral("mod-1"));
+    screen.typeInto(password, QStringLiteral("secret"));
+    QQuickItem* login = screen.byAccessibleName(QStringLiteral("LOGIN"));
+
+    screen.click(login);
+    QCOMPARE(screen.exchange.calls.size(), 1);
+    QVERIFY(screen.state()->loading());
+    QVERIFY(!login->isEnabled());
+    QVERIFY(screen.byObjectName(QStringLiteral("loginProgress")));
+
+    screen.click(login);
+    screen.pressEnterIn(password);
+    QTest::qWait(50);
+    QCOMPARE(screen.exchange.calls.size(), 1);
+    QVERIFY(!screen.errorDialog());
+
+    screen.exchange.release(refusal());
+    QTRY_VERIFY(screen.errorDialog());
+    QCOMPARE(screen.openErrorDialogCount(), 1);
+    QVERIFY(!screen.state()->loading());
+    QVERIFY(login->isEnabled());
+    QVERIFY(!screen.byObjectName(QStringLiteral("loginProgress")));
+}
+
+void LoginScreenTest::toggleTwiceHidesPasswordAgainWithTextUnchanged() {
+    ScreenHarness screen;
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    screen.typeInto(password, QStringLiteral("s3cret"));
+    QCOMPARE(password->property("displayText").toString(), QStringLiteral("••••••"));
+
+    screen.click(screen.byAccessibleName(QStringLiteral("Show password")));
+    QCOMPARE(password->property("displayText").toString(), QStringLiteral("s3cret"));
+    QVERIFY(!screen.byAccessibleName(QStringLiteral("Show password")));
+
+    screen.click(screen.byAccessibleName(QStringLiteral("Hide password")));
+    QCOMPARE(password->property("displayText").toString(), QStringLiteral("••••••"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("s3cret"));
+    QCOMPARE(screen.state()->passwordController()->text(), QStringLiteral("s3cret"));
+    QVERIFY(screen.state()->obscurePassword());
+}
+
+void LoginScreenTest::okClosesDialogAndLeavesScreenAsItWas() {
+    ScreenHarness screen;
+    screen.discover(kAddress);
+    QTRY_COMPARE(screen.state()->macAddress(), kAddress);
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    screen.typeInto(userId, QStringLiteral("mod-1"));
+    screen.typeInto(password, QStringLiteral("secret"));
+    screen.exchange.answerWith(refusal());
+    QSignalSpy navigations(&screen.navigator, &Navigator::dashboardRequested);
+    screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
+
+    QTRY_VERIFY(screen.errorDialog());
+    QCOMPARE(screen.errorDialog()->property("title").toString(), QStringLiteral("Failed"));
+    QCOMPARE(screen.errorMessage(), QStringLiteral("Wrong password"));
+    QQuickItem* messageText = screen.byObjectName(QStringLiteral("errorMessage"));
+    QVERIFY(messageText);
+    QVERIFY(messageText->property("selectByMouse").toBool());
+    QCOMPARE(messageText->property("text").toString(), QStringLiteral("Wrong password"));
+
+    screen.click(screen.byAccessibleName(QStringLiteral("OK")));
+    QTRY_VERIFY(!screen.errorDialog());
+    QCOMPARE(userId->property("text").toString(), QStringLiteral("mod-1"));
+    QCOMPARE(password->property("text").toString(), QStringLiteral("secret"));
+    QCOMPARE(screen.byObjectName(QStringLiteral("macAddressText"))->property("text").toString(), kAddress);
+    QVERIFY(screen.byAccessibleName(QStringLiteral("Copy MAC address")));
+    QVERIFY(screen.byAccessibleName(QStringLiteral("LOGIN"))->isEnabled());
+    QCOMPARE(navigations.size(), 0);
+}
+
+void LoginScreenTest::tabMovesThroughControlsInReadingOrder() {
+    ScreenHarness screen;
+    screen.discover(kAddress);
+    QTRY_VERIFY(screen.byAccessibleName(QStringLiteral("Copy MAC address")));
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QTRY_VERIFY(userId->hasActiveFocus());
+
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(&screen.view(), Qt::Key_Tab);
+        QQuickItem* focused = screen.view().activeFocusItem();
+        // A text field's editor is the field itself here; a control's inner
+        // items carry no name of their own.
+        while (focused && ScreenHarness::accessibleName(focused).isEmpty()) {
+            focused = focused->parentItem();
+        }
+        visited.append(focused ? ScreenHarness::accessibleName(focused) : QString());
+    }
+    QCOMPARE(visited, (QStringList{QStringLiteral("Password"), QStringLiteral("Show password"),
+                                   QStringLiteral("Copy MAC address"), QStringLiteral("LOGIN"),
+                                   QStringLiteral("User ID")}));
+}
+
+void LoginScreenTest::cardTakesAtMost440PixelsAndNarrowsWithWindow_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::newRow("wide window") << 1280;
+    QTest::newRow("just wider than the card") << 480;
+    QTest::newRow("phone-narrow window") << 320;
+}
+
+void LoginScreenTest::cardTakesAtMost440PixelsAndNarrowsWithWindow() {
+    QFETCH(int, windowWidth);
+    ScreenHarness screen(kLoginScreenUrl, QSize(windowWidth, 720));
+    QTRY_COMPARE(screen.view().width(), windowWidth);
+    QQuickItem* card = screen.byObjectName(QStringLiteral("loginCard"));
+    QVERIFY(card);
+    const QRectF cardInWindow = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    QVERIFY2(cardInWindow.width() <= 440, qPrintable(QString::number(cardInWindow.width())));
+    QVERIFY(cardInWindow.left() >= 0);
+    QVERIFY(cardInWindow.right() <= windowWidth);
+    if (windowWidth >= 520) {
+        QCOMPARE(cardInWindow.width(), 440.0);
+    }
+    // Centred, and the column's items stretch across the card's inside.
+    QVERIFY(qAbs(cardInWindow.center().x() - windowWidth / 2.0) <= 1.0);
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QQuickItem* login = screen.byAccessibleName(QStringLiteral("LOGIN"));
+    QQuickItem* panel = screen.byObjectName(QStringLiteral("macPanel"));
+    QVERIFY(userId->width() > 0);
+    QCOMPARE(login->width(), userId->width());
+    QCOMPARE(panel->width(), userId->width());
+    QVERIFY(userId->width() < cardInWindow.width());
+}
+
+void LoginScreenTest::lowWindowScrollsToLogin() {
+    ScreenHarness screen(kLoginScreenUrl, QSize(800, 300));
+    QTRY_COMPARE(screen.view().height(), 300);
+    QQuickItem* scroller = screen.byObjectName(QStringLiteral("loginScroller"));
+    QVERIFY(scroller);
+    QVERIFY(scroller->property("contentHeight").toReal() > scroller->height());
+    QQuickItem* login = screen.byAccessibleName(QStringLiteral("LOGIN"));
+    auto loginBottom = [&] { return login->mapToScene(QPointF(0, login->height())).y(); };
+    QVERIFY(loginBottom() > 300);
+
+    // The wheel, as a moderator would use it, brings LOGIN into view.
+    const QPointF centre(400, 150);
+    QElapsedTimer clock;
+    clock.start();
+    for (int notch = 0; notch < 200 && loginBottom() > 300; ++notch) {
+        QWheelEvent wheel(centre, screen.view().mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        // The flick's speed comes from the time between notches.
+        wheel.setTimestamp(ulong(clock.elapsed()) + 1);
+        QGuiApplication::sendEvent(&screen.view(), &wheel);
+        QTest::qWait(10);
+    }
+    QVERIFY2(loginBottom() <= 300, qPrintable(QString::number(loginBottom())));
+    QVERIFY(login->mapToScene(QPointF(0, 0)).y() >= 0);
+}
+
+void LoginScreenTest::discoveryEndingAfterScreenWentChangesNothing() {
+    auto screen = std::make_unique<ScreenHarness>();
+    QPointer<LoginScreenState> state = screen->state();
+    QVERIFY(state);
+    FakeProcessRunner& runner = screen->runner;
+    QCOMPARE(runner.commands.size(), 1);
+    // The screen goes while discovery still runs; the routine then resumes
+    // against a state that no longer exists.
+    screen->view().setSource(QUrl());
+    QTRY_VERIFY(!state);
+    screen->discover(kAddress);
+    QCoreApplication::processEvents();
+    QVERIFY(!state);
+}
+
+int main(int argc, char** argv) {
+    prepareScreenTests();
+    QGuiApplication app(argc, argv);
+    LoginScreenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "login_screen_test.moc"
