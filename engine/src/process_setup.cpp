@@ -5,12 +5,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <memory>
 
 namespace orvanta::engine {
 
 void prepareProcess() {
-    static std::unique_ptr<QGuiApplication> application;
     if (QCoreApplication::instance()) {
         return;
     }
@@ -26,7 +24,10 @@ void prepareProcess() {
     static int argumentCount = 1;
     static char programName[] = "orvanta";
     static char* arguments[] = {programName, nullptr};
-    application = std::make_unique<QGuiApplication>(argumentCount, arguments);
+    // Never destroyed: at exit the library's statics go before Qt's own, and an
+    // application object torn down that late crashes the process on its way
+    // out (exit code 139 instead of 0 after the window closes).
+    new QGuiApplication(argumentCount, arguments);
 }
 
 }  // namespace orvanta::engine
