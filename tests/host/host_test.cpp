@@ -1,0 +1,226 @@
+// The Linux host program `orvanta`, run as a user runs it: from a copy of the
+// built runnable tree, started from another working directory, with the
+// application library replaced by a probe that reports what it was given.
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString kRuntimeFolder = QStringLiteral(ORVANTA_TEST_RUNTIME_DIR);
+const QString kProbeApp = QStringLiteral(ORVANTA_TEST_PROBE_APP);
+const QString kNoEntryApp = QStringLiteral(ORVANTA_TEST_NO_ENTRY_APP);
+const QByteArray kFailureLine = "Failed to create view controller.\n";
+
+bool copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        const QFileInfo info(source);
+        if (info.isDir()) {
+            QDir().mkpath(target);
+        } else if (!QFile::copy(source, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray standardOutput;
+    QByteArray standardError;
+
+    QList<QByteArray> reported(const QByteArray& key) const {
+        QList<QByteArray> values;
+        for (const QByteArray& line : standardOutput.split('\n')) {
+            if (line.startsWith(key + ' ')) {
+                values.append(line.mid(key.size() + 1));
+            }
+        }
+        return values;
+    }
+};
+
+// A copy of the runnable tree in which the test may break or replace things.
+class RuntimeCopy {
+public:
+    RuntimeCopy() {
+        ok_ = folder_.isValid() && elsewhere_.isValid() && runtimeState_.isValid() &&
+              copyTree(kRuntimeFolder, root()) && QFileInfo::exists(program());
+        QFile::setPermissions(runtimeState_.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool ok() const { return ok_; }
+    QString root() const { return folder_.path() + QStringLiteral("/bin"); }
+    QString program() const { return root() + QStringLiteral("/orvanta"); }
+    QString appLibrary() const { return root() + QStringLiteral("/data/app.so"); }
+
+    bool replaceAppLibrary(const QString& with) {
+        QFile::remove(appLibrary());
+        return with.isEmpty() || QFile::copy(with, appLibrary());
+    }
+
+    Run run(const QStringList& arguments, const QString& platform, const QString& probeMode = {}) const {
+        QProcess process;
+        process.setProgram(program());
+        process.setArguments(arguments);
+        // Relative paths must not be resolved against the working directory.
+        process.setWorkingDirectory(elsewhere_.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeState_.path());
+        environment.remove(QStringLiteral("QT_QUICK_CONTROLS_MATERIAL_THEME"));
+        if (probeMode.isEmpty()) {
+            environment.remove(QStringLiteral("ORVANTA_PROBE_MODE"));
+        } else {
+            environment.insert(QStringLiteral("ORVANTA_PROBE_MODE"), probeMode);
+        }
+        process.setProcessEnvironment(environment);
+        process.start();
+        Run run;
+        if (!process.waitForStarted(5000)) {
+            return run;
+        }
+        run.finished = process.waitForFinished(20000);
+        if (!run.finished) {
+            process.kill();
+            process.waitForFinished(2000);
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.standardOutput = process.readAllStandardOutput();
+        run.standardError = process.readAllStandardError();
+        return run;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QTemporaryDir elsewhere_;
+    QTemporaryDir runtimeState_;
+    bool ok_ = false;
+};
+
+QString describe(const Run& run) {
+    return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
+        .arg(run.exitCode)
+        .arg(QString::fromUtf8(run.standardOutput), QString::fromUtf8(run.standardError));
+}
+
+}  // namespace
+
+class HostTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void failsWithoutUsableApplication_data();
+    void failsWithoutUsableApplication();
+    void argumentsReachApplicationAsUtf8_data();
+    void argumentsReachApplicationAsUtf8();
+    void windowShowsOnlyAfterFirstFrame();
+};
+
+void HostTest::initTestCase() {
+    QVERIFY2(QFileInfo::exists(kRuntimeFolder + QStringLiteral("/orvanta")), qPrintable(kRuntimeFolder));
+    QVERIFY(QFileInfo::exists(kProbeApp));
+    QVERIFY(QFileInfo::exists(kNoEntryApp));
+}
+
+void HostTest::failsWithoutUsableApplication_data() {
+    QTest::addColumn<QString>("replacement");  // empty: app.so removed
+    QTest::addColumn<QByteArray>("contents");  // written instead, when not empty
+    QTest::addColumn<QString>("probeMode");
+
+    QTest::newRow("app.so missing") << QString() << QByteArray() << QString();
+    QTest::newRow("app.so not a library") << QString()
+                                          << QByteArray(
+                                                 "\x7f"
+                                                 "ELF garbage, cut short")
+                                          << QString();
+    QTest::newRow("app.so empty") << QString() << QByteArray("\0", 1) << QString();
+    QTest::newRow("no entry routine") << kNoEntryApp << QByteArray() << QString();
+    QTest::newRow("entry makes no root") << kProbeApp << QByteArray() << QStringLiteral("no-root");
+}
+
+void HostTest::failsWithoutUsableApplication() {
+    QFETCH(QString, replacement);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, probeMode);
+
+    RuntimeCopy tree;
+    QVERIFY(tree.ok());
+    QVERIFY(tree.replaceAppLibrary(replacement));
+    if (!contents.isEmpty()) {
+        QFile file(tree.appLibrary());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const Run run = tree.run({QStringLiteral("extra")}, QStringLiteral("offscreen"), probeMode);
+    QVERIFY2(run.finished, qPrintable(describe(run)));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.standardError, kFailureLine);
+    QVERIFY2(run.reported("SHOWN_AT_FIRST_FRAME").isEmpty(), qPrintable(describe(run)));
+}
+
+void HostTest::argumentsReachApplicationAsUtf8_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("non-ascii") << QStringList{QStringLiteral("héllo wörld"), QStringLiteral("日本語"),
+                                              QStringLiteral("rocket 🚀")};
+    QTest::newRow("empty ones kept in place") << QStringList{QString(), QStringLiteral("x"), QString()};
+    QTest::newRow("toolkit options are the application's too")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("nowhere"), QStringLiteral("--reverse")};
+}
+
+void HostTest::argumentsReachApplicationAsUtf8() {
+    QFETCH(QStringList, arguments);
+    RuntimeCopy tree;
+    QVERIFY(tree.ok());
+    QVERIFY(tree.replaceAppLibrary(kProbeApp));
+
+    const Run run = tree.run(arguments, QStringLiteral("offscreen"));
+    QVERIFY2(run.finished, qPrintable(describe(run)));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.reported("PROBE_ERROR").isEmpty(), qPrintable(describe(run)));
+    QCOMPARE(run.reported("ENTRY_ARGUMENTS"), QList<QByteArray>{QByteArray::number(arguments.size())});
+    QList<QByteArray> expected;
+    for (const QString& argument : arguments) {
+        expected.append(argument.toUtf8().toHex());
+    }
+    QCOMPARE(run.reported("ENTRY_ARGUMENT"), expected);
+}
+
+void HostTest::windowShowsOnlyAfterFirstFrame() {
+    // A real display server: mapping a window is what "shown" means there.
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under an X server (xvfb-run)");
+    RuntimeCopy tree;
+    QVERIFY(tree.ok());
+    QVERIFY(tree.replaceAppLibrary(kProbeApp));
+
+    const Run run = tree.run({}, QStringLiteral("xcb"));
+    QVERIFY2(run.finished, qPrintable(describe(run)));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.reported("SHOWN_AT_FIRST_FRAME"), QList<QByteArray>{"0"});
+    QCOMPARE(run.reported("HOST_WINDOW"), QList<QByteArray>{"orvanta 10 10 1280 720"});
+    // The engine draws the window's whole client area, inside the window.
+    QCOMPARE(run.reported("VIEW"), QList<QByteArray>{"1280 720 embedded"});
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    HostTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "host_test.moc"
