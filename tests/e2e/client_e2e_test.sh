@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# One end-to-end case of the client against the demo centre:
+#   client_e2e_test.sh BIN_FOLDER CASE
+# The evidence is what each side wrote: the centre's request log, the
+# client's standard output (STATUS and BODY lines) and what the window shows.
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+case_name=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+
+work=$(mktemp -d)
+DRIVER_LOGS="$work/logs"
+mkdir -p "$DRIVER_LOGS"
+source "$root/tools/screenshots/client-driver.sh"
+trap 'driver_stop_all; rm -rf "$work"' EXIT
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+show_logs() {
+    for log in "$CENTRE_LOG" "$CLIENT_OUT" "$CLIENT_ERR"; do
+        echo "--- $(basename "$log")"
+        cat "$log" 2>/dev/null
+    done
+}
+
+finish() {
+    if ((failures > 0)); then
+        show_logs
+        exit 1
+    fi
+    exit 0
+}
+
+start_client() {
+    driver_start_client "$bin/orvanta" "${settings[@]}" || {
+        echo "FAILED: the client did not start"
+        show_logs
+        exit 1
+    }
+    # Discovery ends quickly on a real PC; LOGIN before it would be refused.
+    sleep 1.5
+}
+
+log_in() {
+    driver_type "$1"
+    driver_key Tab
+    driver_type "$2"
+    driver_key Return
+}
+
+dashboard_requests() {
+    grep -c '^GET /center/dashboard.php' "$CENTRE_LOG"
+}
+
+# Neither the password typed nor any session id (48 hex digits, as the centre
+# makes them) may reach the client's output.
+check_no_secrets() {
+    local password=$1
+    check "the client's output holds no password" bash -c "! grep -qF -- '$password' '$CLIENT_OUT' '$CLIENT_ERR'"
+    check "the client's output holds no session id" bash -c "! grep -qE '[0-9a-fA-F]{48}' '$CLIENT_OUT' '$CLIENT_ERR'"
+}
+
+# The login ended in the "Failed" dialog: it shows over the login screen, no
+# dashboard was asked for, and the screen is usable again after closing it.
+check_failed_dialog() {
+    check "the \"Failed\" dialog opens" driver_wait_until 40 driver_screen_is dialog
+    driver_shot "$work/dialog.png"
+    check "no dashboard page was asked for" test "$(dashboard_requests)" = 0
+    driver_dialog_ok
+    check "closing the dialog returns to the login screen" driver_wait_until 10 driver_screen_is login
+}
+
+driver_start_display || exit 1
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
+mapfile -t settings < <(driver_centre_settings)
+
+case "$case_name" in
+    login_to_dashboard)
+        start_client
+        log_in demo1 demo-pass-1
+        check "the dashboard replaces the login screen" driver_wait_until 40 driver_screen_is dashboard
+        check "the centre granted the login" grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG"
+        check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
+        check "its first request carries the session cookie" \
+            bash -c "grep -m1 '^GET /center/dashboard.php' '$CENTRE_LOG' | grep -q 'cookie=valid user=\"demo1\"'"
+        check "STATUS line" grep -qx 'STATUS: 200' "$CLIENT_OUT"
+        check "BODY line with the session id masked" grep -q '^BODY: {.*"session_id":"\*\*\*"' "$CLIENT_OUT"
+        check_no_secrets demo-pass-1
+        ;;
+    wrong_password)
+        start_client
+        log_in demo1 not-the-password
+        check_failed_dialog
+        check "the centre refused the password" grep -q 'user="demo1" refused: wrong user id or password' "$CENTRE_LOG"
+        check "STATUS and BODY lines with the centre's message" \
+            bash -c "grep -qx 'STATUS: 200' '$CLIENT_OUT' && grep -q '^BODY: .*Invalid User ID or Password' '$CLIENT_OUT'"
+        check_no_secrets not-the-password
+        ;;
+    mac_bound_elsewhere)
+        # demo2 has already signed in from another PC.
+        curl -sS --cacert "$work/centre/cert.pem" -o /dev/null \
+            -F user_id=demo2 -F password=demo-pass-2 -F mac_address=02-00-5E-00-53-99 \
+            "https://$CENTRE_HOST/center/api/center_login_api.php"
+        start_client
+        log_in demo2 demo-pass-2
+        check_failed_dialog
+        check "the centre refused the other PC" grep -q 'user="demo2" refused: bound to another PC' "$CENTRE_LOG"
+        check "BODY line with the centre's message" grep -q '^BODY: .*registered to another PC' "$CLIENT_OUT"
+        check_no_secrets demo-pass-2
+        ;;
+    centre_stopped)
+        start_client
+        driver_stop_centre
+        log_in demo1 demo-pass-1
+        check_failed_dialog
+        check "no answer, so no STATUS line" bash -c "! grep -q '^STATUS: ' '$CLIENT_OUT'"
+        check_no_secrets demo-pass-1
+        ;;
+    logout_and_login_again)
+        start_client
+        log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
+        width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+        # The log-out button is the last one in the title bar.
+        driver_click $((width - 28)) 24
+        check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
+        sleep 1.5
+        # A fresh login screen: the user id field has the focus again.
+        log_in demo1 demo-pass-1
+        check "the dashboard opens again" driver_wait_until 40 driver_screen_is dashboard
+        check "two logins were granted" test "$(grep -c 'user="demo1" granted' "$CENTRE_LOG")" = 2
+        check "the second dashboard signs in with the new session" \
+            driver_wait_until 40 bash -c "[[ \$(grep -c 'cookie=valid user=\"demo1\"' '$CENTRE_LOG') -ge 2 ]]"
+        # The browser's own favicon request aside, the centre saw only the two
+        # logins and the dashboard pages: logging out is local.
+        check "logout sent nothing to the centre" \
+            bash -c "! grep -v -e '^POST /center/api/center_login_api.php' -e '^GET /center/dashboard.php' \
+                -e '^GET /favicon.ico' -e '^https://' -e '^sha256 ' -e '^stopped' '$CENTRE_LOG' | grep -q ."
+        check_no_secrets demo-pass-1
+        ;;
+    *)
+        echo "unknown case $case_name"
+        exit 2
+        ;;
+esac
+finish
