@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian machine, builds the client and runs it.
+# Sets up a fresh Debian machine, builds the client and runs it against a
+# local demo centre (tools/run-demo.sh says how; without a display it drives
+# a scripted run on a virtual one and writes a screenshot of each step).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ORVANTA_BUILD_DIR:-$root/build}"
 
 bash "$root/tools/setup.sh"
 cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build/main" --target orvanta app getmac
+cmake --build "$build/main" --target orvanta app getmac orvanta-demo-centre orvanta_webview_engine
 
-cd "$build/main/bin"
-exec ./orvanta "$@"
+exec bash "$root/tools/run-demo.sh" "$build/main/bin"
