@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# bench_login_to_dashboard: time from pressing Enter on the login screen to the
+# demo centre seeing the dashboard's first request, against the sum of the
+# parts measured alone in the same run (the login exchange by curl; a bare web
+# engine's first request). Medians of several runs.
+#   login_to_dashboard.sh BIN_FOLDER BARE_PROGRAM [RUNS]
+# The last line is "ratio <whole/parts> target 1.2".
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+bare=$2
+runs=${3:-5}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+work=$(mktemp -d)
+DRIVER_LOGS="$work/logs"
+mkdir -p "$DRIVER_LOGS"
+source "$root/tools/screenshots/client-driver.sh"
+trap 'driver_stop_all; rm -rf "$work"' EXIT
+
+now_ms() { date +%s%3N; }
+
+dashboard_requests() { grep -c '^GET /center/dashboard.php' "$CENTRE_LOG" || true; }
+
+# Waits for one more dashboard request than BEFORE; prints the time it showed.
+wait_for_dashboard_request() {
+    local before=$1 deadline=$((SECONDS + 60))
+    while (($(dashboard_requests) <= before)); do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.005
+    done
+    now_ms
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+driver_start_display
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre"
+mapfile -t settings < <(driver_centre_settings)
+login_url="https://$CENTRE_HOST/center/api/center_login_api.php"
+dashboard_url="https://$CENTRE_HOST/center/dashboard.php"
+
+for ((run = 1; run <= runs; run++)); do
+    # The login exchange alone.
+    curl -sS --cacert "$work/centre/cert.pem" -o /dev/null -w '%{time_total}\n' \
+        -F user_id=demo1 -F password=demo-pass-1 -F mac_address="$(cd "$bin" && ./getmac /v /fo csv |
+            sed -n '2p' | cut -d'"' -f6)" "$login_url" | awk '{ printf "%d\n", $1 * 1000 }' >>"$work/curl"
+
+    # A bare web engine's first request.
+    before=$(dashboard_requests)
+    # As the client's engine does for the superuser: the browser's sandbox
+    # refuses to start for root.
+    QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb "$bare" "$dashboard_url" >"$work/bare.out" 2>"$work/bare.err" &
+    bare_pid=$!
+    DRIVER_PIDS+=("$bare_pid")
+    seen=$(wait_for_dashboard_request "$before") || {
+        echo "the bare web engine's request never reached the centre:" >&2
+        cat "$work/bare.err" >&2
+        exit 1
+    }
+    asked=$(sed -n 's/^asked //p' "$work/bare.out")
+    echo $((seen - asked)) >>"$work/bare"
+    driver_stop_pid "$bare_pid"
+
+    # The whole: Enter in the password field to the dashboard's first request.
+    driver_start_client "$bin/orvanta" "${settings[@]}"
+    sleep 1.5
+    driver_type demo1
+    driver_key Tab
+    driver_type demo-pass-1
+    driver_focus
+    before=$(dashboard_requests)
+    pressed=$(now_ms)
+    xdotool key Return
+    seen=$(wait_for_dashboard_request "$before") || {
+        echo "the client's dashboard request never reached the centre:" >&2
+        cat "$CLIENT_ERR" >&2
+        exit 1
+    }
+    echo $((seen - pressed)) >>"$work/whole"
+    driver_stop_client
+    echo "run $run: login by curl $(tail -n1 "$work/curl") ms, bare web engine first request $(tail -n1 "$work/bare") ms, LOGIN to dashboard request $(tail -n1 "$work/whole") ms"
+done
+
+curl_ms=$(median <"$work/curl")
+bare_ms=$(median <"$work/bare")
+whole_ms=$(median <"$work/whole")
+echo "medians: login by curl $curl_ms ms + bare web engine $bare_ms ms = $((${curl_ms%.*} + ${bare_ms%.*})) ms; LOGIN to dashboard request $whole_ms ms"
+awk -v whole="$whole_ms" -v a="$curl_ms" -v b="$bare_ms" 'BEGIN { printf "ratio %.3f target 1.2\n", whole / (a + b) }'
