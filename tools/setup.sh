@@ -12,7 +12,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtwebengine qml6-module-qtquick-dialogs
-  qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri
+  qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri libxcb1-dev
   # fonts and icons
   fonts-dejavu-core fonts-material-design-icons-iconfont
   # JSON, HTTP test servers, TLS

@@ -286,6 +286,9 @@ Page {
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 520)
             modal: true
+            Overlay.modal: Rectangle {
+                color: "#B3000000"
+            }
             title: "Failed"
             closePolicy: Popup.CloseOnEscape
             onClosed: destroy()

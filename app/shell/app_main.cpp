@@ -68,6 +68,9 @@ void main() {
     loginServices.defaultDashboardUrl = settings.defaultDashboardUrl();
     loginServices.debugPrint = printToStandardOutput;
 
+    // Always dark, whatever the desktop asks: popups and their dimmed
+    // background take the theme from the window, not from the shell's root.
+    qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerAppTypes();
     QQmlContext* context = binding->qmlEngine().rootContext();

@@ -1,7 +1,9 @@
 #include "engine_window.h"
 
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
 
 #include "orvanta/webview_plugin.h"
@@ -13,6 +15,21 @@ namespace {
 void RegisterNativePlugins(OrvantaEngineRef engine) {
     OrvantaBrowserBridgeRegisterWithRegistrar(
         OrvantaEngineGetPluginRegistrar(engine, ORVANTA_WEBVIEW_PLUGIN_NAME));
+}
+
+// Keyboard input belongs to the engine's view. On X11 Qt would ask for the
+// focus with the time of the last event it saw, which the server ignores when
+// the focus came to us by a later request (a window manager's, say): ask with
+// the server's current time instead.
+void GiveKeyboardTo(QWindow* content) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || !content->isVisible()) {
+        content->requestActivate();
+        return;
+    }
+    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
+                        static_cast<xcb_window_t>(content->winId()), XCB_CURRENT_TIME);
+    xcb_flush(x11->connection());
 }
 
 }  // namespace
@@ -77,9 +94,8 @@ void EngineWindow::OnDestroying() {
 bool EngineWindow::event(QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn:
-            // Keyboard input belongs to the engine's view.
             if (childContent) {
-                childContent->requestActivate();
+                GiveKeyboardTo(childContent);
             }
             break;
         case QEvent::Close:
