@@ -41,16 +41,19 @@ private:
 class StandInBackend final : public BrowserBackend {
 public:
     std::optional<QString> runtimeVersion() override { return QStringLiteral("1"); }
-    std::unique_ptr<BrowserInstance> createInstance(QQmlEngine&, PinnedCertificateRule,
-                                                    QString* problem) override {
+    void createInstance(QQmlEngine&, PinnedCertificateRule, Created done) override {
         ++created;
         if (failCreation) {
-            *problem = QStringLiteral("cannot create");
-            return nullptr;
+            QMetaObject::invokeMethod(
+                qApp, [done] { done(nullptr, QStringLiteral("cannot create")); }, Qt::QueuedConnection);
+            return;
         }
-        auto instance = std::make_unique<StandInInstance>(&destroyed);
-        last = instance.get();
-        return instance;
+        auto made =
+            std::make_shared<std::unique_ptr<BrowserInstance>>(std::make_unique<StandInInstance>(&destroyed));
+        last = static_cast<StandInInstance*>(made->get());
+        // The browser is made in the background: a release may come first.
+        QMetaObject::invokeMethod(
+            qApp, [done, made] { done(std::move(*made), {}); }, Qt::QueuedConnection);
     }
     int created = 0;
     int destroyed = 0;
@@ -98,7 +101,10 @@ class ControllerTest : public QObject {
     StandInBackend backend_;
 
     std::shared_ptr<BrowserController> make() {
-        backend_ = {};
+        backend_.created = 0;
+        backend_.destroyed = 0;
+        backend_.failCreation = false;
+        backend_.last = nullptr;
         return std::make_shared<BrowserController>(
             [this] {
                 return BackendLookup{&backend_, false, {}};
@@ -149,6 +155,22 @@ private slots:
         QVERIFY(again.done && again.failure);
         QVERIFY(secondRelease.done && !secondRelease.failure);
         QCOMPARE(backend_.created, 1);
+        QCOMPARE(backend_.destroyed, 1);
+    }
+
+    void releaseWhileTheBrowserIsBeingMadeDestroysItOnceMade() {
+        auto controller = make();
+        Answer init, released;
+        controller->initialize(into(init));
+        // Let the creation start but not finish.
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+        QCOMPARE(backend_.created, 1);
+        QVERIFY(!init.done);
+        controller->release(into(released));
+        controller.reset();
+        settle();
+        QVERIFY(init.done && init.failure);
+        QVERIFY(released.done && !released.failure);
         QCOMPARE(backend_.destroyed, 1);
     }
 

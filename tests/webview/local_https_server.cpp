@@ -22,8 +22,8 @@ bool makeCertificate(const QString& folder) {
     openssl.start(
         QStringLiteral("openssl"),
         {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
-         "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
-         folder + "/key.pem", "-out", folder + "/cert.pem"});
+         "-subj", "/CN=centre.test", "-addext", "subjectAltName=DNS:centre.test,DNS:sub.centre.test",
+         "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
     return openssl.waitForFinished(20000) && openssl.exitCode() == 0;
 }
 
@@ -49,6 +49,9 @@ bool LocalServers::start(const QString& folder) {
         server->set_logger([this, scheme](const httplib::Request& request, const httplib::Response&) {
             record(scheme, &request);
         });
+        // One request per connection: idle browser connections would
+        // otherwise hold the server's few worker threads.
+        server->set_keep_alive_max_count(1);
         server->Get(".*", [](const httplib::Request& request, httplib::Response& response) {
             if (request.path.find("dashboard") != std::string::npos) {
                 response.set_content(kDashboardPage, "text/html");

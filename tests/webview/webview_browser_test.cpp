@@ -37,7 +37,7 @@ private:
     QQuickItem* page() const { return harness_.currentPage(); }
     QString body() const { return QQmlProperty::read(page(), QStringLiteral("bodyState")).toString(); }
     QString dashboardUrl(const QString& path = QStringLiteral("/deep/path/dashboard.php")) const {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(servers_.httpsPort()).arg(path);
+        return QStringLiteral("https://centre.test:%1%2").arg(servers_.httpsPort()).arg(path);
     }
     QQuickItem* pageItem() const {
         auto* display =
@@ -65,11 +65,13 @@ private:
         return result->done ? result->value : QVariant(QStringLiteral("<no answer>"));
     }
     bool pageIsLoaded() const { return pageItem() && !QQmlProperty::read(pageItem(), "loading").toBool(); }
-    QVariant zoomLocked() {
-        return evaluate(QStringLiteral(
-            "(function() { var e = new WheelEvent('wheel', {ctrlKey: true, cancelable: true, bubbles: true});"
-            " document.body.dispatchEvent(e);"
-            " return [document.querySelector('meta[name=viewport]') !== null, e.defaultPrevented]; })()"));
+    QString zoomLocked() {
+        return evaluate(QStringLiteral("(function() { var e = new WheelEvent('wheel', {ctrlKey: true, "
+                                       "cancelable: true, bubbles: true});"
+                                       " document.body.dispatchEvent(e);"
+                                       " return (document.querySelector('meta[name=viewport]') !== null) + "
+                                       "',' + e.defaultPrevented; })()"))
+            .toString();
     }
     void open(const QString& url, const QString& id, const QString& name) {
         servers_.clear();
@@ -82,8 +84,22 @@ private:
         const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
         QTest::mouseClick(harness_.view, Qt::LeftButton, {}, centre.toPoint());
     }
+    QString seenPaths() const {
+        QStringList paths;
+        for (const auto& seen : servers_.requests()) {
+            paths << seen.scheme + "://" + seen.host + seen.path;
+        }
+        return paths.join(u' ');
+    }
+    // A dashboard whose page has loaded, opened afresh for each case.
+    void openLoadedDashboard() {
+        open(dashboardUrl(), QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+    }
     void navigateTo(const QString& url) {
-        evaluate(QStringLiteral("window.location.href = '%1'; true").arg(url));
+        QVERIFY(pageItem());
+        pageItem()->setProperty("url", QUrl(url));
     }
 
 private slots:
@@ -93,7 +109,7 @@ private slots:
         // The page certificate is trusted only through the pin rule.
         const QByteArray pin =
             QCryptographicHash::hash(servers_.certificateDer(), QCryptographicHash::Sha256).toHex();
-        qputenv("ORVANTA_FALLBACK_HOSTS", "127.0.0.1,localhost,centre.test");
+        qputenv("ORVANTA_FALLBACK_HOSTS", "centre.test,sub.centre.test,localhost");
         qputenv("ORVANTA_PINNED_SHA256", pin);
         QVERIFY(harness_.start());
         OrvantaBrowserBridgeRegisterWithRegistrar(harness_.registrar());
@@ -103,25 +119,30 @@ private slots:
 
     void theFirstDashboardRequestCarriesTheCookieAndScriptsCannotSeeIt() {
         open(dashboardUrl(), QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
-        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            !servers_.requestsFor("/deep/path/dashboard.php").empty(),
+            qPrintable(body() + QStringLiteral(": ") +
+                       QQmlProperty::read(findNamed(page(), "dashboardError"), "text").toString()),
+            20000);
         QCOMPARE(body(), QStringLiteral("page"));
         const auto first = servers_.requestsFor("/deep/path/dashboard.php").front();
         QCOMPARE(first.cookie, QStringLiteral("PHPSESSID=abc123"));
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
         QCOMPARE(servers_.requestsFor("/report").front().query, QString());
+        // The page's own request to another path of the host carries it too.
         QCOMPARE(servers_.requestsFor("/report").front().cookie, QStringLiteral("PHPSESSID=abc123"));
     }
 
     void thePageScriptLocksZoomUntilAReload() {
-        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(zoomLocked(), QVariant(QVariantList{true, true}), 10000);
+        openLoadedDashboard();
+        QTRY_COMPARE_WITH_TIMEOUT(zoomLocked(), QStringLiteral("true,true"), 10000);
         servers_.clear();
         click(QStringLiteral("reloadButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate("document.getElementById('marker') !== null"), QVariant(true),
                                   10000);
-        QCOMPARE(zoomLocked(), QVariant(QVariantList{false, false}));
+        QCOMPARE(zoomLocked(), QStringLiteral("false,false"));
         QCOMPARE(body(), QStringLiteral("page"));
     }
 
@@ -130,16 +151,16 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("cookie");
-        QTest::newRow("another path of the host") << "https"
-                                                  << "127.0.0.1"
-                                                  << "/other/place"
-                                                  << "PHPSESSID=abc123";
+        QTest::newRow("a subdomain of the host") << "https"
+                                                 << "sub.centre.test"
+                                                 << "/elsewhere"
+                                                 << "";
         QTest::newRow("another host") << "https"
                                       << "localhost"
                                       << "/elsewhere"
                                       << "";
         QTest::newRow("plain HTTP to the host") << "http"
-                                                << "127.0.0.1"
+                                                << "centre.test"
                                                 << "/plain"
                                                 << "";
     }
@@ -148,11 +169,11 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, path);
         QFETCH(QString, cookie);
-        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+        openLoadedDashboard();
         servers_.clear();
         const int port = scheme == "https" ? servers_.httpsPort() : servers_.httpPort();
         navigateTo(QStringLiteral("%1://%2:%3%4").arg(scheme, host).arg(port).arg(path));
-        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor(path).empty(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!servers_.requestsFor(path).empty(), qPrintable(seenPaths()), 10000);
         const auto seen = servers_.requestsFor(path).front();
         QCOMPARE(seen.scheme, scheme);
         QCOMPARE(seen.cookie, cookie);
@@ -189,6 +210,9 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // Names that are not the loopback's own, so the browser applies the
+    // ordinary rules for secure cookies, resolved to the local servers.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "\"--host-resolver-rules=MAP *.test 127.0.0.1\"");
     OrvantaEnginePrepareProcess();
     WebViewBrowserTest test;
     const int status = QTest::qExec(&test, argc, argv);

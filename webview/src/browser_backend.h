@@ -39,9 +39,10 @@ public:
 
     // The web engine's version, or nothing when it cannot run here.
     virtual std::optional<QString> runtimeVersion() = 0;
-    virtual std::unique_ptr<BrowserInstance> createInstance(QQmlEngine& engine,
-                                                            PinnedCertificateRule acceptPinned,
-                                                            QString* problem) = 0;
+    // `created` runs once, never from inside the call, with the instance or
+    // with the reason there is none.
+    using Created = std::function<void(std::unique_ptr<BrowserInstance> instance, QString problem)>;
+    virtual void createInstance(QQmlEngine& engine, PinnedCertificateRule acceptPinned, Created created) = 0;
 };
 
 }  // namespace orvanta::webview

@@ -69,15 +69,32 @@ void BrowserController::createInstance(Done done) {
         }
         return;
     }
-    QString problem;
     const BackendLookup lookup = backends_();
-    std::unique_ptr<BrowserInstance> instance;
-    if (lookup.backend == nullptr) {
-        problem = lookup.problem;
-    } else if (engine_.isNull()) {
-        problem = QStringLiteral("The browser has no UI engine to run in.");
-    } else {
-        instance = lookup.backend->createInstance(*engine_, acceptPinned_, &problem);
+    if (lookup.backend == nullptr || engine_.isNull()) {
+        stage_ = Stage::Fresh;
+        done({Failure{lookup.backend == nullptr ? lookup.problem
+                                                : QStringLiteral("The browser has no UI engine to run in.")},
+              {}});
+        return;
+    }
+    lookup.backend->createInstance(
+        *engine_, acceptPinned_,
+        [self = shared_from_this(), done](std::unique_ptr<BrowserInstance> instance, QString problem) {
+            self->adoptInstance(std::move(instance), problem, done);
+        });
+}
+
+void BrowserController::adoptInstance(std::unique_ptr<BrowserInstance> instance, const QString& problem,
+                                      Done done) {
+    if (stage_ == Stage::Released) {
+        // Released while the browser was being made: it goes at once.
+        instance.reset();
+        done({Failure{released()}, {}});
+        if (releaseWaiting_) {
+            releaseWaiting_ = false;
+            succeedLater(std::exchange(releaseWaitingForInitialization_, {}));
+        }
+        return;
     }
     if (!instance) {
         stage_ = Stage::Fresh;

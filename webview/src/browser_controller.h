@@ -41,6 +41,7 @@ private:
     enum class Stage { Fresh, Initializing, Initialized, Released };
 
     void createInstance(Done done);
+    void adoptInstance(std::unique_ptr<BrowserInstance> instance, const QString& problem, Done done);
     void destroyInstance();
     void answerPendingAfterRelease();
 

@@ -33,9 +33,8 @@ public:
         return QString::fromLatin1(qWebEngineChromiumVersion());
     }
 
-    std::unique_ptr<BrowserInstance> createInstance(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
-                                                    QString* problem) override {
-        return WebEngineInstance::create(engine, std::move(acceptPinned), problem);
+    void createInstance(QQmlEngine& engine, PinnedCertificateRule acceptPinned, Created created) override {
+        WebEngineInstance::create(engine, std::move(acceptPinned), std::move(created));
     }
 };
 

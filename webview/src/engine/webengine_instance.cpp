@@ -48,9 +48,37 @@ void PageBridge::decideCertificate(QWebEngineCertificateError error) {
     }
 }
 
-std::unique_ptr<WebEngineInstance> WebEngineInstance::create(QQmlEngine& engine,
-                                                             PinnedCertificateRule acceptPinned,
-                                                             QString* problem) {
+void WebEngineInstance::create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
+                               BrowserBackend::Created created) {
+    // The web engine's QML module may load in the background the first time.
+    auto* component = new QQmlComponent(&engine);
+    component->setData(QByteArray(kPageItemSource), QUrl(QStringLiteral("orvanta-webview:/PageItem.qml")));
+    auto finish = [component, acceptPinned = std::move(acceptPinned),
+                   created = std::move(created)]() mutable {
+        QString problem;
+        std::unique_ptr<BrowserInstance> instance =
+            fromComponent(*component, std::move(acceptPinned), &problem);
+        component->deleteLater();
+        created(std::move(instance), problem);
+    };
+    if (component->isLoading()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(component, &QQmlComponent::statusChanged, component,
+                                       [connection, finish](QQmlComponent::Status status) mutable {
+                                           if (status == QQmlComponent::Loading) {
+                                               return;
+                                           }
+                                           QObject::disconnect(*connection);
+                                           finish();
+                                       });
+        return;
+    }
+    QMetaObject::invokeMethod(component, std::move(finish), Qt::QueuedConnection);
+}
+
+std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponent& component,
+                                                                    PinnedCertificateRule acceptPinned,
+                                                                    QString* problem) {
     std::unique_ptr<WebEngineInstance> instance(new WebEngineInstance());
     // No storage name: an off-the-record profile, whose cookies, cache and
     // site data live in memory only and go with it.
@@ -61,8 +89,6 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::create(QQmlEngine& engine,
     instance->profile_ = profile;
     instance->bridge_ = std::make_unique<PageBridge>(std::move(acceptPinned));
 
-    QQmlComponent component(&engine);
-    component.setData(QByteArray(kPageItemSource), QUrl(QStringLiteral("orvanta-webview:/PageItem.qml")));
     QObject* created =
         component.isReady()
             ? component.createWithInitialProperties(
@@ -73,10 +99,8 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::create(QQmlEngine& engine,
     if (view == nullptr) {
         delete created;
         delete profile;
-        if (problem != nullptr) {
-            *problem =
-                QStringLiteral("The browser could not be created: %1").arg(component.errorString().trimmed());
-        }
+        *problem =
+            QStringLiteral("The browser could not be created: %1").arg(component.errorString().trimmed());
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);

@@ -9,6 +9,7 @@
 
 #include "../browser_backend.h"
 
+class QQmlComponent;
 class QQuickWebEngineProfile;
 class QWebEngineCookieStore;
 
@@ -36,8 +37,8 @@ private:
 // keeps nothing on disk.
 class WebEngineInstance final : public BrowserInstance {
 public:
-    static std::unique_ptr<WebEngineInstance> create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
-                                                     QString* problem);
+    static void create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
+                       BrowserBackend::Created created);
     ~WebEngineInstance() override;
 
     QQuickItem* item() override { return view_; }
@@ -47,6 +48,9 @@ public:
 
 private:
     WebEngineInstance() = default;
+    static std::unique_ptr<WebEngineInstance> fromComponent(QQmlComponent& component,
+                                                            PinnedCertificateRule acceptPinned,
+                                                            QString* problem);
     void onLoadingStatus(int status);
     void startScript(const QString& script, std::function<void(QVariant)> finished);
 
