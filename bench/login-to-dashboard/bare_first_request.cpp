@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
     }
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    component.setData(kWindowSource, QUrl(QStringLiteral("bench:/Window.qml")));
+    // A local URL keeps the compilation synchronous; imports may still load
+    // in the background, so wait for the component when it says so.
+    component.setData(kWindowSource, QUrl::fromLocalFile(QStringLiteral("/bare-first-request/Window.qml")));
+    while (component.isLoading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     auto* window = qobject_cast<QQuickWindow*>(component.create());
     if (window == nullptr) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
