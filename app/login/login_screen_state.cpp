@@ -119,6 +119,9 @@ QCoro::Task<> LoginScreenState::login() {
         co_return;
     }
     setState([this] { loading_ = true; });
+    if (services_.prepareDashboard) {
+        services_.prepareDashboard();
+    }
 
     QPointer self(this);
     // The services outlive every screen; a copy keeps them reachable after

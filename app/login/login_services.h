@@ -27,6 +27,9 @@ struct LoginScreenServices {
     QString defaultDashboardUrl;
     // The toolkit's debug print: a line on standard output.
     std::function<void(const QString& line)> debugPrint;
+    // Asked when a login starts, so that the dashboard's browser loads while
+    // the service answers; may be empty.
+    std::function<void()> prepareDashboard;
 
     static LoginScreenServices& current();
 };
