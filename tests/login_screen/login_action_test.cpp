@@ -165,12 +165,15 @@ void LoginActionTest::checksInputsBeforeSending() {
     if (sent.isEmpty()) {
         QCOMPARE(screen.errorMessage(), message);
         QCOMPARE(screen.exchange.calls.size(), 0);
+        QCOMPARE(screen.dashboardPreparations, 0);
         QVERIFY(screen.printed.isEmpty());
         // Refused before the busy flag: the screen was never rebuilt.
         QCOMPARE(stateChanges.size(), 0);
         return;
     }
     QCOMPARE(screen.exchange.calls.size(), 1);
+    // The browser starts loading while the request is on its way.
+    QCOMPARE(screen.dashboardPreparations, 1);
     const FakeLoginExchange::Call& call = screen.exchange.calls.first();
     QCOMPARE(call.url, QUrl(kLoginEndpoint));
     const FormFields expected{{QStringLiteral("user_id"), sent[0]},

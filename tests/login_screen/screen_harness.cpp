@@ -60,6 +60,7 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     services.loginEndpoint = kLoginEndpoint;
     services.defaultDashboardUrl = kDefaultDashboardUrl;
     services.debugPrint = [this](const QString& line) { printed.append(line); };
+    services.prepareDashboard = [this] { ++dashboardPreparations; };
 
     view_ = std::make_unique<QQuickView>();
     view_->setResizeMode(QQuickView::SizeRootObjectToView);

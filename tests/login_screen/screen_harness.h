@@ -64,6 +64,7 @@ public:
     FakeClipboard clipboard;
     Navigator navigator;
     QStringList printed;
+    int dashboardPreparations = 0;
 
 private:
     std::unique_ptr<QQuickView> view_;
