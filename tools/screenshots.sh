@@ -41,6 +41,71 @@ log_in() {
     driver_key Return
 }
 
+# The colour (#RRGGBB) of one pixel of a PNG.
+png_pixel() {
+    convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
+        sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | head -n1
+}
+
+# Whether a picture of the window shows the dashboard starting: its title bar,
+# the shell's dark background in the body (not the browser's page), and
+# something light turning in the middle of it, the progress indicator.
+png_shows_dashboard_progress() {
+    local brightest
+    [[ "$(png_pixel "$1" 4 4)" == "#8B6CF6" && "$(png_pixel "$1" 120 400)" == "#0F0E17" ]] || return 1
+    brightest=$(convert "$1" -crop 64x64+608+352 +repage -format '%[fx:maxima]' info: 2>/dev/null)
+    awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.3) }'
+}
+
+# Whether the dashboard is past its start: the body no longer dark.
+png_shows_dashboard_started() {
+    [[ "$(png_pixel "$1" 4 4)" == "#8B6CF6" && "$(png_pixel "$1" 120 400)" != "#0F0E17" ]]
+}
+
+# Runs the client at a twentieth of its speed, as on a very slow PC, until
+# end_slow_client: stopped for 190 ms in every 200 ms. Screenshots still see
+# what it last drew.
+start_slow_client() {
+    (
+        trap 'kill -CONT "$CLIENT_PID" 2>/dev/null; exit 0' TERM
+        while kill -STOP "$CLIENT_PID" 2>/dev/null; do
+            sleep 0.19
+            kill -CONT "$CLIENT_PID" 2>/dev/null || break
+            sleep 0.01
+        done
+    ) &
+    SLOWER_PID=$!
+    DRIVER_PIDS+=("$SLOWER_PID")
+}
+
+end_slow_client() {
+    driver_stop_pid "$SLOWER_PID"
+    kill -CONT "$CLIENT_PID" 2>/dev/null || true
+}
+
+# Logs in on a slowed-down client and keeps the first picture that shows the
+# dashboard's progress indicator as NAME. False when the dashboard got past
+# its start before a picture caught it.
+shoot_dashboard_progress() {
+    local frame="$work/frame.png" deadline=$((SECONDS + 120)) caught=1
+    start_logged_out
+    log_in demo1 demo-pass-1
+    start_slow_client
+    while ((SECONDS < deadline)); do
+        driver_shot "$frame"
+        if png_shows_dashboard_progress "$frame"; then
+            cp "$frame" "$out/$1.png"
+            echo "wrote $out/$1.png"
+            caught=0
+            break
+        fi
+        png_shows_dashboard_started "$frame" && break
+    done
+    end_slow_client
+    driver_stop_client
+    return "$caught"
+}
+
 wait_for_dialog() {
     driver_wait_until 40 driver_screen_is dialog || echo "note: no dialog showed for $1" >&2
     sleep 0.5
@@ -121,4 +186,31 @@ driver_stop_centre
 log_in demo1 demo-pass-1
 wait_for_dialog "a stopped centre"
 shot 11-error-centre-stopped
+driver_stop_client
+
+# The demo centre again, on a new port with the same certificate.
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre"
+mapfile -t settings < <(driver_centre_settings)
+
+# 12. The dashboard starting: its progress indicator shows until the browser
+# holds the session cookie. That takes a fraction of a second here, less than
+# the indicator needs to fade in, so the client runs slowed down from the
+# login on; a few tries, as a picture may still miss the moment.
+for attempt in 1 2 3 4; do
+    shoot_dashboard_progress 12-dashboard-progress && break
+    ((attempt < 4)) || echo "note: no picture caught the dashboard's progress indicator" >&2
+done
+
+# 13. The dashboard's start failing: without the web engine's resources the
+# browser cannot run, and the body says so in place of the page. No page is
+# asked for.
+requests_before=$(grep -c 'GET /center/dashboard.php' "$CENTRE_LOG" || true)
+driver_start_client "$bin/orvanta" "${settings[@]}" QTWEBENGINE_RESOURCES_PATH="$work/no-web-engine-resources"
+sleep 1.5
+log_in demo1 demo-pass-1
+driver_wait_until 40 driver_screen_is dashboard || echo "note: no dashboard showed" >&2
+sleep 1
+shot 13-dashboard-error-no-browser
+requests_after=$(grep -c 'GET /center/dashboard.php' "$CENTRE_LOG" || true)
+((requests_after == requests_before)) || echo "note: the dashboard page was asked for without a browser" >&2
 driver_stop_client
