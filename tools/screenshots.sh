@@ -32,15 +32,6 @@ start_logged_out() {
     sleep 1.5
 }
 
-# Types the credentials into a fresh login screen and presses Enter in the
-# password field.
-log_in() {
-    driver_type "$1"
-    driver_key Tab
-    driver_type "$2"
-    driver_key Return
-}
-
 # The colour (#RRGGBB) of one pixel of a PNG.
 png_pixel() {
     convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
@@ -89,7 +80,7 @@ end_slow_client() {
 shoot_dashboard_progress() {
     local frame="$work/frame.png" deadline=$((SECONDS + 120)) caught=1
     start_logged_out
-    log_in demo1 demo-pass-1
+    driver_log_in demo1 demo-pass-1
     start_slow_client
     while ((SECONDS < deadline)); do
         driver_shot "$frame"
@@ -150,7 +141,7 @@ driver_stop_client
 
 # 6. A wrong password.
 start_logged_out
-log_in demo1 not-the-password
+driver_log_in demo1 not-the-password
 wait_for_dialog "a wrong password"
 shot 06-error-wrong-password
 driver_stop_client
@@ -160,7 +151,7 @@ curl -sS --cacert "$work/centre/cert.pem" -o /dev/null \
     -F user_id=demo2 -F password=demo-pass-2 -F mac_address=02-00-5E-00-53-99 \
     "https://$CENTRE_HOST/center/api/center_login_api.php"
 start_logged_out
-log_in demo2 demo-pass-2
+driver_log_in demo2 demo-pass-2
 wait_for_dialog "an account bound elsewhere"
 shot 07-error-mac-bound-elsewhere
 driver_stop_client
@@ -168,7 +159,7 @@ driver_stop_client
 # 8. and 9. A successful login: the dashboard starting, then its page;
 # 10. logout gives a fresh login screen.
 start_logged_out
-log_in demo1 demo-pass-1
+driver_log_in demo1 demo-pass-1
 driver_wait_until 40 driver_screen_is dashboard || echo "note: no dashboard showed" >&2
 shot 08-dashboard-starting
 driver_wait_until 40 grep -q 'GET /center/dashboard.php' "$CENTRE_LOG" ||
@@ -183,7 +174,7 @@ shot 10-after-logout
 
 # 11. The centre stopped.
 driver_stop_centre
-log_in demo1 demo-pass-1
+driver_log_in demo1 demo-pass-1
 wait_for_dialog "a stopped centre"
 shot 11-error-centre-stopped
 driver_stop_client
@@ -207,7 +198,7 @@ done
 requests_before=$(grep -c 'GET /center/dashboard.php' "$CENTRE_LOG" || true)
 driver_start_client "$bin/orvanta" "${settings[@]}" QTWEBENGINE_RESOURCES_PATH="$work/no-web-engine-resources"
 sleep 1.5
-log_in demo1 demo-pass-1
+driver_log_in demo1 demo-pass-1
 driver_wait_until 40 driver_screen_is dashboard || echo "note: no dashboard showed" >&2
 sleep 1
 shot 13-dashboard-error-no-browser

@@ -52,13 +52,6 @@ start_client() {
     sleep 1.5
 }
 
-log_in() {
-    driver_type "$1"
-    driver_key Tab
-    driver_type "$2"
-    driver_key Return
-}
-
 dashboard_requests() {
     grep -c '^GET /center/dashboard.php' "$CENTRE_LOG"
 }
@@ -88,7 +81,7 @@ mapfile -t settings < <(driver_centre_settings)
 case "$case_name" in
     login_to_dashboard)
         start_client
-        log_in demo1 demo-pass-1
+        driver_log_in demo1 demo-pass-1
         check "the dashboard replaces the login screen" driver_wait_until 40 driver_screen_is dashboard
         check "the centre granted the login" grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG"
         check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
@@ -100,7 +93,7 @@ case "$case_name" in
         ;;
     wrong_password)
         start_client
-        log_in demo1 not-the-password
+        driver_log_in demo1 not-the-password
         check_failed_dialog
         check "the centre refused the password" grep -q 'user="demo1" refused: wrong user id or password' "$CENTRE_LOG"
         check "STATUS and BODY lines with the centre's message" \
@@ -113,7 +106,7 @@ case "$case_name" in
             -F user_id=demo2 -F password=demo-pass-2 -F mac_address=02-00-5E-00-53-99 \
             "https://$CENTRE_HOST/center/api/center_login_api.php"
         start_client
-        log_in demo2 demo-pass-2
+        driver_log_in demo2 demo-pass-2
         check_failed_dialog
         check "the centre refused the other PC" grep -q 'user="demo2" refused: bound to another PC' "$CENTRE_LOG"
         check "BODY line with the centre's message" grep -q '^BODY: .*registered to another PC' "$CLIENT_OUT"
@@ -122,14 +115,14 @@ case "$case_name" in
     centre_stopped)
         start_client
         driver_stop_centre
-        log_in demo1 demo-pass-1
+        driver_log_in demo1 demo-pass-1
         check_failed_dialog
         check "no answer, so no STATUS line" bash -c "! grep -q '^STATUS: ' '$CLIENT_OUT'"
         check_no_secrets demo-pass-1
         ;;
     logout_and_login_again)
         start_client
-        log_in demo1 demo-pass-1
+        driver_log_in demo1 demo-pass-1
         check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
         check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
         width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
@@ -138,7 +131,7 @@ case "$case_name" in
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         sleep 1.5
         # A fresh login screen: the user id field has the focus again.
-        log_in demo1 demo-pass-1
+        driver_log_in demo1 demo-pass-1
         check "the dashboard opens again" driver_wait_until 40 driver_screen_is dashboard
         check "two logins were granted" test "$(grep -c 'user="demo1" granted' "$CENTRE_LOG")" = 2
         check "the second dashboard signs in with the new session" \

@@ -124,6 +124,15 @@ driver_key() {
     xdotool key --delay 30 "$@"
 }
 
+# driver_log_in USER PASSWORD: types the credentials into a fresh login
+# screen and presses Enter in the password field.
+driver_log_in() {
+    driver_type "$1"
+    driver_key Tab
+    driver_type "$2"
+    driver_key Return
+}
+
 # driver_click X Y: a click at a point of the window, in window pixels.
 driver_click() {
     xdotool mousemove --window "$CLIENT_VIEW" --sync "$1" "$2" click 1
