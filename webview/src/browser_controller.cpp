@@ -1,6 +1,8 @@
 #include "browser_controller.h"
 
 #include <QCoreApplication>
+#include <map>
+#include <optional>
 
 #include "cookie_rules.h"
 
@@ -108,6 +110,23 @@ void BrowserController::adoptInstance(std::unique_ptr<BrowserInstance> instance,
     done({});
 }
 
+namespace {
+
+// The completion waiting under `ticket`, taken out; nothing when a release
+// has already answered it.
+template <typename Completion>
+std::optional<Completion> takePending(std::map<int, Completion>& pending, int ticket) {
+    const auto found = pending.find(ticket);
+    if (found == pending.end()) {
+        return std::nullopt;
+    }
+    Completion completion = std::move(found->second);
+    pending.erase(found);
+    return completion;
+}
+
+}  // namespace
+
 void BrowserController::setCookie(const CookieRecord& cookie, Done done) {
     if (stage_ == Stage::Released) {
         succeedLater(done);
@@ -128,13 +147,9 @@ void BrowserController::setCookie(const CookieRecord& cookie, Done done) {
         if (!self) {
             return;
         }
-        const auto pending = self->pendingCookies_.find(ticket);
-        if (pending == self->pendingCookies_.end()) {
-            return;
+        if (auto stored = takePending(self->pendingCookies_, ticket)) {
+            later([stored = std::move(*stored), failure] { stored({failure, {}}); });
         }
-        Done stored = std::move(pending->second);
-        self->pendingCookies_.erase(pending);
-        later([stored, failure] { stored({failure, {}}); });
     });
 }
 
@@ -167,13 +182,9 @@ void BrowserController::runScript(const QString& script, ScriptDone done) {
         if (!self) {
             return;
         }
-        const auto pending = self->pendingScripts_.find(ticket);
-        if (pending == self->pendingScripts_.end()) {
-            return;
+        if (auto finished = takePending(self->pendingScripts_, ticket)) {
+            later([finished = std::move(*finished), result] { finished({std::nullopt, result}); });
         }
-        ScriptDone finished = std::move(pending->second);
-        self->pendingScripts_.erase(pending);
-        later([finished, result] { finished({std::nullopt, result}); });
     });
 }
 
