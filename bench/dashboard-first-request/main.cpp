@@ -27,8 +27,13 @@
 #include <optional>
 #include <vector>
 
+#include "common/bench_support.h"
+
 #include "dashboard_server.h"
 #include "process_tree.h"
+
+using orvanta::bench::median;
+using orvanta::bench::VirtualDisplay;
 
 namespace {
 
@@ -38,44 +43,6 @@ using orvanta::bench::ProcessTree;
 
 constexpr auto kRequestDeadline = std::chrono::seconds(30);
 constexpr char kSessionName[] = "PHPSESSID";
-
-// A display of our own, so that nothing else draws while we measure.
-class VirtualDisplay {
-public:
-    bool start() {
-        // -displayfd picks a free display number and tells us which.
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        if (!server_.waitForStarted(5000)) {
-            return false;
-        }
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.contains('\n') && clock.elapsed() < 10000) {
-            server_.waitForReadyRead(200);
-            number += server_.readAllStandardOutput();
-        }
-        name_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        return number.contains('\n');
-    }
-    ~VirtualDisplay() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(3000)) {
-                server_.kill();
-                server_.waitForFinished(1000);
-            }
-        }
-    }
-    QString name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 // A self-signed certificate for 127.0.0.1; the hex SHA-256 of its DER form,
 // or nothing when it could not be made.
@@ -172,12 +139,6 @@ std::optional<Sample> runOnce(const Contender& contender, const Setting& setting
     sample.memory = program.memory();
     program.stop();
     return sample;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace
