@@ -28,7 +28,9 @@ json parseAnswer(const QString& body) {
     try {
         return json::parse(body.toStdString(), limitDepth, /*allow_exceptions=*/true,
                            /*ignore_comments=*/false);
-    } catch (const json::parse_error& error) {
+    } catch (const json::exception& error) {
+        // Syntax errors, and numbers too large for a double, which the
+        // parser reports as out of range.
         throw LoginAnswerError(error.what());
     }
 }
