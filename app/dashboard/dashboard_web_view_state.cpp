@@ -4,6 +4,7 @@
 #include <QtDebug>
 
 #include "dashboard/dashboard_rules.h"
+#include "dashboard/dashboard_types.h"
 #include "dashboard/web_view_awaitable.h"
 #include "exchange/login_settings.h"
 #include "orvanta/engine_binding.h"
@@ -24,6 +25,17 @@ webview::Service* registeredService() {
 bool acceptsPinnedPageCertificate(const QString& host, const QByteArray& derCertificate) {
     return acceptsPinnedCertificate(LoginSettings::current(), host, derCertificate);
 }
+
+}  // namespace
+
+void prepareDashboardBrowser() {
+    if (webview::Service* browser = registeredService()) {
+        // The runtime query is what loads the web engine; its answer is not needed here.
+        browser->queryRuntimeVersion([](const webview::Outcome<std::optional<QString>>&) {});
+    }
+}
+
+namespace {
 
 using VersionReply = std::function<void(webview::Outcome<std::optional<QString>>)>;
 using PlainReply = std::function<void(webview::Outcome<std::monostate>)>;

@@ -15,7 +15,6 @@
 #include "exchange/login_settings.h"
 #include "login/login_screen_state.h"
 #include "orvanta/engine_binding.h"
-#include "orvanta/webview_service.h"
 #include "shell/navigator.h"
 
 namespace orvanta::app {
@@ -34,17 +33,6 @@ public:
 void printToStandardOutput(const QString& line) {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
-}
-
-// The browser's runtime query loads the web engine, which is kept out of
-// start-up; asking it while a login is on its way saves that time later.
-void prepareDashboardBrowser() {
-    engine::Binding* binding = engine::Binding::instance();
-    auto* browser =
-        binding ? static_cast<webview::Service*>(binding->pluginService(webview::kPluginName)) : nullptr;
-    if (browser) {
-        browser->queryRuntimeVersion([](const webview::Outcome<std::optional<QString>>&) {});
-    }
 }
 
 // The process-wide services the screens use; they live until the process ends.
