@@ -16,6 +16,11 @@ build="${ORVANTA_BUILD_DIR:-$root/build}"
 bin=$(cd "${1:-$build/main/bin}" && pwd)
 state="$(dirname "$bin")/demo-centre-state"
 mkdir -p "$state"
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), the demo turns it off, and says so.
+if ((EUID == 0)); then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+    echo "running as root: the dashboard's browser runs without its sandbox (QTWEBENGINE_DISABLE_SANDBOX=1)"
+fi
 
 DRIVER_LOGS=$(mktemp -d)
 source "$root/tools/screenshots/client-driver.sh"

@@ -14,6 +14,8 @@ bin=$(cd "$bin" && pwd)
 out="${1:-$(dirname "$bin")/screenshots}"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), the client's browser goes without.
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 work=$(mktemp -d)
 DRIVER_LOGS="$work/logs"

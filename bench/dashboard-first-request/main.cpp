@@ -187,8 +187,7 @@ int main(int argc, char** argv) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"));
-    // The browser's sandbox refuses to start for the superuser; orvanta turns
-    // it off by itself then, the bare view is told the same.
+    // Chromium's sandbox refuses to start for root: run by root, both go without it.
     if (geteuid() == 0) {
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     }

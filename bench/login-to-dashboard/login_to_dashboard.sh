@@ -10,6 +10,8 @@ bin=$(cd "$1" && pwd)
 bare=$2
 runs=${3:-5}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), both browsers go without it.
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 work=$(mktemp -d)
 DRIVER_LOGS="$work/logs"
@@ -47,9 +49,7 @@ for ((run = 1; run <= runs; run++)); do
 
     # A bare web engine's first request.
     before=$(dashboard_requests)
-    # As the client's engine does for the superuser: the browser's sandbox
-    # refuses to start for root.
-    QTWEBENGINE_DISABLE_SANDBOX=1 QT_QPA_PLATFORM=xcb "$bare" "$dashboard_url" >"$work/bare.out" 2>"$work/bare.err" &
+    QT_QPA_PLATFORM=xcb "$bare" "$dashboard_url" >"$work/bare.out" 2>"$work/bare.err" &
     bare_pid=$!
     DRIVER_PIDS+=("$bare_pid")
     seen=$(wait_for_dashboard_request "$before") || {

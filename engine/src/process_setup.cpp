@@ -1,7 +1,5 @@
 #include "process_setup.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -17,10 +15,6 @@ void prepareProcess() {
     // is loaded only when a dashboard needs it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The browser's own sandbox refuses to start for the superuser.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    }
     static int argumentCount = 1;
     static char programName[] = "orvanta";
     static char* arguments[] = {programName, nullptr};

@@ -8,6 +8,8 @@ bin=$(cd "$1" && pwd)
 case_name=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), the client's browser goes without.
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 work=$(mktemp -d)
 DRIVER_LOGS="$work/logs"

@@ -2,7 +2,9 @@
 # of its own, the demo centre, orvanta, keys typed with xdotool, screenshots.
 # Sourced by tools/screenshots.sh, tools/run-demo.sh and the end-to-end tests.
 # Every wait polls with a deadline; everything started here is stopped by
-# driver_stop_all (install it as an EXIT trap).
+# driver_stop_all (install it as an EXIT trap). The client inherits the
+# caller's environment: a caller running as root decides whether the
+# browser goes without its sandbox (QTWEBENGINE_DISABLE_SANDBOX).
 
 DRIVER_PIDS=()
 DRIVER_LOGS="${DRIVER_LOGS:-$(mktemp -d)}"
