@@ -58,6 +58,34 @@ dashboard_requests() {
     grep -c '^GET /center/dashboard.php' "$CENTRE_LOG"
 }
 
+# The log-out button is the last one in the title bar.
+click_logout() {
+    local width
+    width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    driver_click $((width - 28)) 24
+}
+
+# The dashboard's body holds a line of text, not the page and not the
+# progress indicator: the shell's dark background, and light pixels on the
+# middle line of the body (below the 48-pixel title bar) well left and right
+# of where the indicator turns.
+error_text_shows() {
+    local width height middle
+    read -r width height < <(xdotool getwindowgeometry "$CLIENT_VIEW" |
+        sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+    middle=$(((height + 48) / 2))
+    [[ "$(driver_pixel 120 $((height - 40)))" == "#0F0E17" ]] &&
+        light_pixels_in $((width / 2 - 130)) $((middle - 10)) 70 20 &&
+        light_pixels_in $((width / 2 + 60)) $((middle - 10)) 70 20
+}
+
+# light_pixels_in X Y WIDTH HEIGHT: the window shows something light there.
+light_pixels_in() {
+    local brightest
+    brightest=$(import -window "$CLIENT_WINDOW" -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima]' info: 2>/dev/null)
+    awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.5) }'
+}
+
 # Neither the password typed nor any session id (48 hex digits, as the centre
 # makes them) may reach the client's output.
 check_no_secrets() {
@@ -127,9 +155,7 @@ case "$case_name" in
         driver_log_in demo1 demo-pass-1
         check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
         check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
-        width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-        # The log-out button is the last one in the title bar.
-        driver_click $((width - 28)) 24
+        click_logout
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         sleep 1.5
         # A fresh login screen: the user id field has the focus again.
@@ -144,6 +170,27 @@ case "$case_name" in
             bash -c "! grep -v -e '^POST /center/api/center_login_api.php' -e '^GET /center/dashboard.php' \
                 -e '^GET /favicon.ico' -e '^https://' -e '^sha256 ' -e '^stopped' '$CENTRE_LOG' | grep -q ."
         check_no_secrets demo-pass-1
+        ;;
+    root_with_browser_sandbox)
+        # Run by root without the variable, the browser would refuse to start
+        # and end the whole client with it.
+        if ((EUID != 0)); then
+            echo "skipped: only root meets the browser sandbox's refusal"
+            exit 77
+        fi
+        unset QTWEBENGINE_DISABLE_SANDBOX
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "its body shows the error text" driver_wait_until 20 error_text_shows
+        driver_shot "$work/dashboard.png"
+        check "one line on standard error says why and what to do" \
+            test "$(grep -c 'cannot start as root with its sandbox on.*QTWEBENGINE_DISABLE_SANDBOX=1' "$CLIENT_ERR")" = 1
+        check "no dashboard page was asked for" test "$(dashboard_requests)" = 0
+        check "the client is still running" kill -0 "$CLIENT_PID"
+        click_logout
+        check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
+        check "the client is still running after logout" kill -0 "$CLIENT_PID"
         ;;
     *)
         echo "unknown case $case_name"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "engine_harness.h"
 #include "local_https_server.h"
 #include "orvanta/engine_api.h"
@@ -116,6 +118,31 @@ private slots:
     }
 
     void cleanupTestCase() { harness_.stop(); }
+
+    // First, before any browser has started in this process: as root with
+    // the browser's sandbox on, the web engine would end the whole process
+    // at its start. The dashboard reports the missing runtime instead, and
+    // the client stays usable.
+    void asRootWithTheSandboxOnTheDashboardReportsTheMissingRuntime() {
+        if (geteuid() != 0) {
+            QSKIP("only the superuser meets the sandbox's refusal");
+        }
+        const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        open(dashboardUrl(), QStringLiteral("abc"), QStringLiteral("PHPSESSID"));
+        QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 10000);
+        if (wasSet) {
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        QCOMPARE(QQmlProperty::read(findNamed(page(), "dashboardError"), "text").toString(),
+                 QStringLiteral("Exception: WebView2 Runtime not installed"));
+        click(QStringLiteral("reloadButton"));
+        QTest::qWait(300);
+        QCOMPARE(body(), QStringLiteral("error"));
+        QVERIFY(servers_.requests().empty());
+        click(QStringLiteral("logoutButton"));
+        QTRY_COMPARE(page()->objectName(), QStringLiteral("loginScreen"));
+    }
 
     void theFirstDashboardRequestCarriesTheCookieAndScriptsCannotSeeIt() {
         open(dashboardUrl(), QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));

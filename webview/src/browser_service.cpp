@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
+#include <cstdio>
+#include <utility>
 
 namespace orvanta::webview {
 
@@ -20,7 +22,17 @@ void BrowserService::queryRuntimeVersion(VersionDone done) {
                 done({Failure{lookup.problem}, {}});
                 return;
             }
-            done({std::nullopt, lookup.backend ? lookup.backend->runtimeVersion() : std::nullopt});
+            if (lookup.backend == nullptr) {
+                // The dashboard reports no runtime; this line says why, once.
+                static bool reported = false;
+                if (!std::exchange(reported, true)) {
+                    std::fprintf(stderr, "%s\n", qUtf8Printable(lookup.problem));
+                    std::fflush(stderr);
+                }
+                done({std::nullopt, std::nullopt});
+                return;
+            }
+            done({std::nullopt, lookup.backend->runtimeVersion()});
         },
         Qt::QueuedConnection);
 }
