@@ -32,15 +32,6 @@ PluginRegistrar* registrarOf(OrvantaPluginRegistrarRef registrar) {
 
 extern "C" {
 
-void OrvantaEnginePrepareProcess(void) {
-    orvanta::engine::prepareProcess();
-}
-
-int OrvantaEngineRunEventLoop(void) {
-    orvanta::engine::prepareProcess();
-    return QCoreApplication::exec();
-}
-
 OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
                                                      const OrvantaEngineProject* project) {
     if (project == nullptr || project->struct_size < sizeof(OrvantaEngineProject)) {

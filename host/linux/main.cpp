@@ -1,7 +1,7 @@
 // orvanta: gives the UI engine a top-level window and runs the event loop.
 #include "engine_project.h"
 #include "engine_window.h"
-#include "orvanta/engine_api.h"
+#include "orvanta/engine_api_linux.h"
 
 int main(int argc, char** argv) {
     using namespace orvanta::host;

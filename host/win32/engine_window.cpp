@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "orvanta/engine_api_win32.h"
 #include "orvanta/webview_plugin.h"
 
 namespace orvanta::host {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "handles.h"
-#include "orvanta/engine_api.h"
+#include "orvanta/engine_api_win32.h"
 #include "system_theme.h"
 
 namespace orvanta::host {

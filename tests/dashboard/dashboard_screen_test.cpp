@@ -9,7 +9,7 @@
 #include "dashboard/dashboard_rules.h"
 #include "engine_harness.h"
 #include "fake_web_view.h"
-#include "orvanta/engine_api.h"
+#include "orvanta/engine_api_linux.h"
 
 using orvanta::testing::EngineHarness;
 using orvanta::testing::FakeService;

@@ -12,7 +12,7 @@
 
 #include "engine_harness.h"
 #include "local_https_server.h"
-#include "orvanta/engine_api.h"
+#include "orvanta/engine_api_linux.h"
 #include "orvanta/webview_plugin.h"
 
 using orvanta::testing::EngineHarness;

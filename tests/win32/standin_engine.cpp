@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "orvanta/engine_api.h"
+#include "orvanta/engine_api_win32.h"
 #include "standin_control.h"
 
 struct OrvantaEngine_ {

@@ -1,6 +1,8 @@
 /* The UI engine's C interface: what a host calls to start the engine for a
  * window and to host its view. Every engine implementation (the Qt engine in
  * engine/ and the stand-in used by the host tests) implements exactly this.
+ * What only one platform's engines offer is declared beside it:
+ * engine_api_win32.h and engine_api_linux.h.
  */
 #ifndef ORVANTA_ENGINE_API_H
 #define ORVANTA_ENGINE_API_H
@@ -92,29 +94,6 @@ ORVANTA_ENGINE_EXPORT OrvantaPluginRegistrarRef OrvantaEngineGetPluginRegistrar(
 /* Rebinds the engine's output to standard output and error as they are now
  * (after the host has opened a console of its own). */
 ORVANTA_ENGINE_EXPORT void OrvantaEngineResyncOutputStreams(void);
-
-#ifdef _WIN32
-/* Offers a top-level window message to the engine. Returns true when the
- * engine handled it, with its result in *result. WM_DESTROY is never handled. */
-ORVANTA_ENGINE_EXPORT bool OrvantaViewControllerHandleTopLevelWindowProc(OrvantaViewControllerRef controller,
-                                                                         HWND window, UINT message,
-                                                                         WPARAM wparam, LPARAM lparam,
-                                                                         LRESULT* result);
-
-/* The DPI of a monitor; 96 means 100 %. */
-ORVANTA_ENGINE_EXPORT UINT OrvantaGetDpiForMonitor(HMONITOR monitor);
-#endif
-
-#ifndef _WIN32
-/* Creates the toolkit's application object, with what the web view needs set
- * up beforehand, unless it exists already. A host that makes its own windows
- * with the engine's toolkit calls this first; creating a view controller does
- * it too. */
-ORVANTA_ENGINE_EXPORT void OrvantaEnginePrepareProcess(void);
-
-/* Runs the event loop until the host asks it to end; returns its exit code. */
-ORVANTA_ENGINE_EXPORT int OrvantaEngineRunEventLoop(void);
-#endif
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,5 @@
 // What code running inside the Qt engine sees of it: the application's entry
-// routine and native plug-ins use this; hosts use only engine_api.h.
+// routine and native plug-ins use this; hosts use only the engine_api headers.
 #pragma once
 
 #include <QString>
