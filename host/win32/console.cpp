@@ -59,8 +59,4 @@ void OpenOwnConsole(ConsolePlatform& platform) {
     platform.ResyncEngineOutputStreams();
 }
 
-void OpenOwnConsole() {
-    OpenOwnConsole(SystemConsole());
-}
-
 }  // namespace orvanta::host

@@ -30,7 +30,8 @@ ConsolePlatform& SystemConsole();
 // console-less.
 void SetUpConsole(ConsolePlatform& platform);
 
+// Gives the process a console of its own and points both standard streams,
+// and the engine's output, at it.
 void OpenOwnConsole(ConsolePlatform& platform);
-void OpenOwnConsole();
 
 }  // namespace orvanta::host

@@ -9,6 +9,6 @@ namespace orvanta::host {
 EngineProject::EngineProject(const std::wstring& folder)
     : assetsPath(folder + L"\\" ORVANTA_ASSETS_FOLDER_NAME),
       icuDataPath(folder + L"\\icudtl.dat"),
-      aotLibraryPath(folder + L"\\app.so") {}
+      appLibraryPath(folder + L"\\app.so") {}
 
 }  // namespace orvanta::host

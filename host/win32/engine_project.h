@@ -14,7 +14,7 @@ struct EngineProject {
 
     std::wstring assetsPath;
     std::wstring icuDataPath;
-    std::wstring aotLibraryPath;
+    std::wstring appLibraryPath;
     // Empty: the application's default entry routine runs.
     std::string entryPointName;
     // UTF-8 texts, in command-line order.

@@ -36,7 +36,7 @@ bool EngineWindow::OnCreated() {
     description.struct_size = sizeof(description);
     description.assets_path = project.assetsPath.c_str();
     description.icu_data_path = project.icuDataPath.c_str();
-    description.app_library_path = project.aotLibraryPath.c_str();
+    description.app_library_path = project.appLibraryPath.c_str();
     description.entry_point = project.entryPointName.c_str();
     description.entry_argument_count = static_cast<int>(arguments.size());
     description.entry_arguments = arguments.empty() ? nullptr : arguments.data();

@@ -63,7 +63,7 @@ TEST_F(EngineWindowTest, CreationStartsTheEngineAndEmbedsItsView) {
 
     EXPECT_EQ(calls[1]["assets"], "data\\app_assets");
     EXPECT_EQ(calls[1]["icu"], "data\\icudtl.dat");
-    EXPECT_EQ(calls[1]["aot"], "data\\app.so");
+    EXPECT_EQ(calls[1]["app"], "data\\app.so");
     EXPECT_EQ(calls[1]["entry"], "");
     EXPECT_EQ(calls[1]["size"], std::to_string(sizeof(OrvantaEngineProject)));
     EXPECT_EQ(calls[1]["argc"], "3");

@@ -228,7 +228,7 @@ TEST(Process, DataPathsStayRelativeWhateverTheWorkingDirectory) {
         ASSERT_NE(create, nullptr);
         EXPECT_EQ((*create)["assets"], "data\\app_assets");
         EXPECT_EQ((*create)["icu"], "data\\icudtl.dat");
-        EXPECT_EQ((*create)["aot"], "data\\app.so");
+        EXPECT_EQ((*create)["app"], "data\\app.so");
         EXPECT_EQ((*create)["entry"], "");
     }
 }

@@ -173,7 +173,7 @@ OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
     std::string line = "ViewControllerCreate width=" + std::to_string(width) +
                        " height=" + std::to_string(height) + " size=" + std::to_string(project->struct_size) +
                        " assets=" + Narrow(project->assets_path) + " icu=" + Narrow(project->icu_data_path) +
-                       " aot=" + Narrow(project->app_library_path) +
+                       " app=" + Narrow(project->app_library_path) +
                        " entry=" + (project->entry_point == nullptr ? "(null)" : project->entry_point) +
                        " argc=" + std::to_string(project->entry_argument_count) +
                        " argv=" + (project->entry_arguments == nullptr ? "null" : "set");

@@ -53,7 +53,6 @@ void BrowserDisplay::adoptPageItem() {
             shown_->setFocus(true);
         }
     }
-    emit showsPageChanged();
 }
 
 void BrowserDisplay::letGoOfPageItem() {
@@ -61,11 +60,7 @@ void BrowserDisplay::letGoOfPageItem() {
         shown_->setVisible(false);
         shown_->setParentItem(nullptr);
     }
-    const bool wasShown = !shown_.isNull();
     shown_.clear();
-    if (wasShown) {
-        emit showsPageChanged();
-    }
 }
 
 void BrowserDisplay::fitPageItem() {

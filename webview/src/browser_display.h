@@ -15,7 +15,6 @@ class BrowserDisplay : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QObject* controller READ controller WRITE setController NOTIFY controllerChanged)
     Q_PROPERTY(QString filterQuality READ filterQuality WRITE setFilterQuality NOTIFY filterQualityChanged)
-    Q_PROPERTY(bool showsPage READ showsPage NOTIFY showsPageChanged)
 public:
     explicit BrowserDisplay(QQuickItem* parent = nullptr);
     ~BrowserDisplay() override;
@@ -24,12 +23,10 @@ public:
     void setController(QObject* controller);
     QString filterQuality() const { return filterQuality_; }
     void setFilterQuality(const QString& quality);
-    bool showsPage() const { return !shown_.isNull(); }
 
 signals:
     void controllerChanged();
     void filterQualityChanged();
-    void showsPageChanged();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
