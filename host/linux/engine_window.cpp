@@ -20,16 +20,21 @@ void RegisterNativePlugins(OrvantaEngineRef engine) {
 // Keyboard input belongs to the engine's view. On X11 Qt would ask for the
 // focus with the time of the last event it saw, which the server ignores when
 // the focus came to us by a later request (a window manager's, say): ask with
-// the server's current time instead.
+// the server's current time instead. Other platforms may hand out the X11
+// interface too (the offscreen one does when DISPLAY is set) without a
+// connection behind it: only the xcb platform's own connection will do.
 void GiveKeyboardTo(QWindow* content) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || !content->isVisible()) {
+    xcb_connection_t* connection = x11 != nullptr && QGuiApplication::platformName() == QStringLiteral("xcb")
+                                       ? x11->connection()
+                                       : nullptr;
+    if (connection == nullptr || !content->isVisible()) {
         content->requestActivate();
         return;
     }
-    xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT,
-                        static_cast<xcb_window_t>(content->winId()), XCB_CURRENT_TIME);
-    xcb_flush(x11->connection());
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(content->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
 }
 
 }  // namespace
