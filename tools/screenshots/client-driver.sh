@@ -54,6 +54,9 @@ driver_start_display() {
 # CENTRE_HOST (host:port), CENTRE_NAME (host alone), CENTRE_SHA256.
 driver_start_centre() {
     CENTRE_LOG="$DRIVER_LOGS/centre.log"
+    # Emptied here, not only by the background start: a centre started before
+    # would otherwise pass for this one until that start has run.
+    : >"$CENTRE_LOG"
     "$1" --state "$2" --port 0 >"$CENTRE_LOG" 2>&1 &
     CENTRE_PID=$!
     DRIVER_PIDS+=("$CENTRE_PID")
