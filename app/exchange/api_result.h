@@ -1,13 +1,10 @@
 #pragma once
 
 #include <QString>
-#include <QUrl>
 #include <QtGlobal>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#include <qcoro/qcorotask.h>
 
 namespace orvanta::app {
 
@@ -31,13 +28,6 @@ public:
 
 private:
     Kind kind_;
-};
-
-// Posts a login form and gives back the answer; throws ExchangeError.
-class LoginExchange {
-public:
-    virtual ~LoginExchange() = default;
-    virtual QCoro::Task<ApiResult> postLogin(QUrl url, FormFields fields) = 0;
 };
 
 }  // namespace orvanta::app

@@ -6,7 +6,7 @@
 #include <QSslConfiguration>
 #include <memory>
 
-#include "exchange/api_result.h"
+#include "exchange/login_exchange.h"
 #include "exchange/http_client.h"
 #include "exchange/login_settings.h"
 #include "exchange/proxy_choice.h"

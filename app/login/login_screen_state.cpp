@@ -9,7 +9,7 @@
 #include "discovery/adapter_listing.h"
 #include "discovery/adapter_listing_command.h"
 #include "discovery/process_runner.h"
-#include "exchange/api_result.h"
+#include "exchange/login_exchange.h"
 #include "login/answer/body_mask.h"
 #include "login/answer/login_answer.h"
 #include "shell/navigator.h"
