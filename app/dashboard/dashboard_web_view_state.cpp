@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_types.h"
 #include "dashboard/web_view_awaitable.h"
 #include "exchange/login_settings.h"
+#include "exchange/trust_policy.h"
 #include "orvanta/engine_binding.h"
 
 namespace orvanta::app {
@@ -23,7 +24,8 @@ webview::Service* registeredService() {
 // The page's certificates follow the same pin rule as the login's fallback,
 // so a centre reached through that fallback stays reachable here.
 bool acceptsPinnedPageCertificate(const QString& host, const QByteArray& derCertificate) {
-    return acceptsPinnedCertificate(LoginSettings::current(), host, derCertificate);
+    static const TrustPolicy trust(LoginSettings::current());
+    return trust.acceptsFailedCertificate(host, derCertificate);
 }
 
 }  // namespace

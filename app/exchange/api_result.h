@@ -22,8 +22,7 @@ using FormFields = std::vector<std::pair<QString, QString>>;
 class ExchangeError : public std::runtime_error {
 public:
     enum class Kind { Tls, Timeout, Connection, Protocol, Decoding, Other };
-    ExchangeError(Kind kind, const std::string& description)
-        : std::runtime_error(description), kind_(kind) {}
+    ExchangeError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
     Kind kind() const { return kind_; }
 
 private:

@@ -1,12 +1,10 @@
 #include "exchange/login_client.h"
 
 #include <QPointer>
-#include <cstdio>
+#include <QSslCertificate>
 
-#include "exchange/cert_error.h"
 #include "exchange/multipart_form.h"
 #include "exchange/strict_utf8.h"
-#include "exchange/trusted_roots.h"
 
 namespace orvanta::app {
 
@@ -14,20 +12,16 @@ namespace {
 
 using Kind = ExchangeError::Kind;
 
-QString processEnvironment(const char* name) {
-    return qEnvironmentVariable(name);
-}
-
-QSslConfiguration tlsWithRoots(const QList<QSslCertificate>& extraTrustedRoots) {
+// The TLS both clients use: validation against the policy's roots, which
+// are the system's (loaded by Qt on demand) unless the policy names its own.
+QSslConfiguration tlsTrusting(const TrustPolicy& trust) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::SecureProtocols);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!extraTrustedRoots.isEmpty()) {
-        // Qt loads the system's roots on demand only while the list is
-        // untouched; adding to it needs the system's roots spelt out.
-        // Reading them is slow, and they do not change while the process runs.
-        static const QList<QSslCertificate> systemRoots = QSslConfiguration::systemCaCertificates();
-        tls.setCaCertificates(systemRoots + extraTrustedRoots);
+    if (!trust.rootsPem().isEmpty()) {
+        // Exactly these, in place of the system's: a bundle without a
+        // readable certificate trusts nothing rather than everything.
+        tls.setCaCertificates(QSslCertificate::fromData(trust.rootsPem(), QSsl::Pem));
     }
     return tls;
 }
@@ -38,19 +32,12 @@ ExchangeError abandoned() {
 
 }  // namespace
 
-LoginClient::LoginClient(QObject* parent)
-    : LoginClient(LoginSettings::current(), Limits{},
-                  loadExtraTrustedRoots(
-                      processEnvironment,
-                      [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); }),
-                  processEnvironment, parent) {}
-
-LoginClient::LoginClient(LoginSettings settings, Limits limits, QList<QSslCertificate> extraTrustedRoots,
+LoginClient::LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits,
                          EnvironmentLookup environment, QObject* parent)
     : QObject(parent),
-      settings_(std::move(settings)),
+      trust_(std::move(trust)),
       limits_(limits),
-      tls_(tlsWithRoots(extraTrustedRoots)),
+      tls_(tlsTrusting(*trust_)),
       environment_(std::move(environment)) {}
 
 std::unique_ptr<HttpClient> LoginClient::secureClient() const {
@@ -58,14 +45,17 @@ std::unique_ptr<HttpClient> LoginClient::secureClient() const {
 }
 
 std::unique_ptr<HttpClient> LoginClient::fallbackClient() const {
-    return std::make_unique<HttpClient>(
-        tls_, environment_, limits_, [settings = settings_](const QString& host, int, const QByteArray& der) {
-            return acceptsPinnedCertificate(settings, host, der);
-        });
+    // The port is not looked at: the pin names hosts only.
+    return std::make_unique<HttpClient>(tls_, environment_, limits_,
+                                        [trust = trust_](const QString& host, int, const QByteArray& der) {
+                                            return trust->acceptsFailedCertificate(host, der);
+                                        });
 }
 
 QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {
     QPointer self(this);
+    // The failure is judged even when this client went while it waited.
+    const std::shared_ptr<const TrustPolicy> trust = trust_;
     try {
         ApiResult result = co_await attempt(secureClient(), url, fields);
         if (!self) {
@@ -73,7 +63,7 @@ QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {
         }
         co_return result;
     } catch (const ExchangeError& error) {
-        if (!isCertError(error)) {
+        if (!trust->mayRetryWithFallback(error)) {
             throw;
         }
     }

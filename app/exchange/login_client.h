@@ -1,34 +1,29 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <memory>
 
-#include "exchange/login_exchange.h"
 #include "exchange/http_client.h"
-#include "exchange/login_settings.h"
+#include "exchange/login_exchange.h"
 #include "exchange/proxy_choice.h"
 #include "exchange/reply_deadlines.h"
+#include "exchange/trust_policy.h"
 
 namespace orvanta::app {
 
 // Posts the login form over HTTPS. A validating client goes first; only a
-// certificate or handshake failure earns exactly one more attempt, with a
-// client that accepts a failed certificate only when it is pinned for one of
-// the fallback hosts.
+// failure the trust policy lets be retried earns exactly one more attempt,
+// with a client that accepts a failed certificate only when the policy does.
 class LoginClient : public QObject, public LoginExchange {
     Q_OBJECT
 
 public:
     using Limits = ExchangeLimits;
 
-    // The process's settings, the production limits, the system's roots plus
-    // any from ORVANTA_EXTRA_CA_FILE, and the process environment's proxy.
-    explicit LoginClient(QObject* parent = nullptr);
-    LoginClient(LoginSettings settings, Limits limits, QList<QSslCertificate> extraTrustedRoots,
-                EnvironmentLookup environment, QObject* parent = nullptr);
+    // Trusts what `trust` says and takes the proxy from `environment`.
+    LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits, EnvironmentLookup environment,
+                QObject* parent = nullptr);
 
     QCoro::Task<ApiResult> postLogin(QUrl url, FormFields fields) override;
 
@@ -40,7 +35,7 @@ protected:
     std::unique_ptr<HttpClient> fallbackClient() const;
 
 private:
-    LoginSettings settings_;
+    std::shared_ptr<const TrustPolicy> trust_;
     Limits limits_;
     QSslConfiguration tls_;
     EnvironmentLookup environment_;

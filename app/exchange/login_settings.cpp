@@ -1,8 +1,6 @@
 #include "exchange/login_settings.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -135,21 +133,6 @@ LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& 
         }
     }
     return settings;
-}
-
-bool acceptsPinnedCertificate(const LoginSettings& settings, const QString& host,
-                              const QByteArray& derCertificate) {
-    if (host.isEmpty() || derCertificate.isEmpty()) {
-        return false;
-    }
-    const QString name = host.toLower();
-    if (std::find(settings.fallbackHosts.cbegin(), settings.fallbackHosts.cend(), name) ==
-        settings.fallbackHosts.cend()) {
-        return false;
-    }
-    const QByteArray fingerprint = QCryptographicHash::hash(derCertificate, QCryptographicHash::Sha256);
-    return std::find(settings.pinnedSha256.cbegin(), settings.pinnedSha256.cend(), fingerprint) !=
-           settings.pinnedSha256.cend();
 }
 
 }  // namespace orvanta::app

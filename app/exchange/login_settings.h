@@ -33,9 +33,4 @@ struct LoginSettings {
 LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,
                                 const std::function<void(const QString& problem)>& report);
 
-// The pin rule shared by the login's fallback client and the dashboard's
-// browser: the host is one of the fallback hosts (exactly; no port) and the
-// certificate's DER SHA-256 is pinned.
-bool acceptsPinnedCertificate(const LoginSettings& settings, const QString& host, const QByteArray& derCertificate);
-
 }  // namespace orvanta::app

@@ -13,6 +13,7 @@
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
 #include "exchange/login_settings.h"
+#include "exchange/trust_policy.h"
 #include "login/login_screen_state.h"
 #include "orvanta/engine_binding.h"
 #include "shell/navigator.h"
@@ -35,8 +36,16 @@ void printToStandardOutput(const QString& line) {
     std::fflush(stdout);
 }
 
+QString processEnvironment(const char* name) {
+    return qEnvironmentVariable(name);
+}
+
 // The process-wide services the screens use; they live until the process ends.
 struct AppServices {
+    explicit AppServices(const LoginSettings& settings)
+        : loginClient(std::make_shared<const TrustPolicy>(settings), LoginClient::Limits{},
+                      processEnvironment) {}
+
     SystemProcessRunner processRunner;
     LoginClient loginClient;
     SystemClipboard clipboard;
@@ -57,8 +66,8 @@ void main() {
     if (binding == nullptr) {
         return;
     }
-    static AppServices services;
     const LoginSettings& settings = LoginSettings::current();
+    static AppServices services(settings);
     LoginScreenServices& loginServices = LoginScreenServices::current();
     loginServices.processRunner = &services.processRunner;
     loginServices.loginExchange = &services.loginClient;

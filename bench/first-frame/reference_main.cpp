@@ -15,6 +15,7 @@
 
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
+#include "exchange/login_settings.h"
 #include "login/login_screen_state.h"
 #include "shell/navigator.h"
 
@@ -54,7 +55,9 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
 
     SystemProcessRunner processRunner;
-    LoginClient loginClient;
+    LoginClient loginClient(std::make_shared<const TrustPolicy>(LoginSettings::current()),
+                            LoginClient::Limits{},
+                            [](const char* name) { return qEnvironmentVariable(name); });
     SystemClipboard clipboard;
     Navigator navigator;
     LoginScreenServices& services = LoginScreenServices::current();

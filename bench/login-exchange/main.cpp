@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     server.setRecording(false);
     const QUrl url(QStringLiteral("https://localhost:%1/center/api/center_login_api.php").arg(server.port()));
 
-    LoginClient client(LoginSettings{}, LoginClient::Limits{}, QSslCertificate::fromData(ca.pem()),
+    LoginClient client(std::make_shared<const TrustPolicy>(LoginSettings{}, ca.pem()), LoginClient::Limits{},
                        [](const char*) { return QString(); });
 
     // Warm-up, then memory after one login.

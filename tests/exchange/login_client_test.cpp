@@ -3,15 +3,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <csignal>
 #include <map>
 #include <variant>
 
 #include "exchange/login_client.h"
 #include "exchange/multipart_form.h"
-#include "exchange/trusted_roots.h"
 #include "tls_test_server.h"
 
 namespace orvanta::app {
@@ -37,22 +34,12 @@ EnvironmentLookup lookupIn(Environment environment) {
 
 // Certificates made once for the whole run.
 struct Pki {
-    QTemporaryDir directory;
-    QString caFile;
     Credential ca = authority("Orvanta Test CA", nullptr);
     Credential intermediate = authority("Orvanta Test Intermediate", &ca);
     Credential trusted = serverOf(&ca);
     Credential viaIntermediate = serverOf(&intermediate);
     Credential selfSigned = serverOf(nullptr);
     Credential expired = serverOf(nullptr, -7200, -3600);
-
-    Pki() {
-        caFile = directory.filePath("roots.pem");
-        QFile file(caFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(ca.pem()) <= 0) {
-            throw std::runtime_error("cannot write the test roots");
-        }
-    }
 
     static Credential authority(const char* name, const Credential* issuer) {
         testing::CertificateRequest request;
@@ -103,17 +90,19 @@ struct ClientOptions {
     QString fallbackHosts = "orvanta.example,www.orvanta.example,localhost";
     LoginClient::Limits limits{.connection = 5s, .responseHead = 5s, .maxBodyBytes = 1 << 20};
     Environment proxyEnvironment;
+    // Whether the policy trusts the test CA (in place of the system's roots).
+    bool trustsTestCa = true;
 };
 
 std::unique_ptr<ObservedLoginClient> makeClient(const ClientOptions& options = {}) {
     const auto noReport = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
-    LoginSettings settings = loadLoginSettings(
+    const LoginSettings settings = loadLoginSettings(
         lookupIn({{"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts}, {"ORVANTA_PINNED_SHA256", options.pin}}),
         noReport);
-    // The test CA reaches the client the way a managed deployment's roots do.
-    QList<QSslCertificate> roots =
-        loadExtraTrustedRoots(lookupIn({{"ORVANTA_EXTRA_CA_FILE", pki().caFile}}), noReport);
-    return std::make_unique<ObservedLoginClient>(std::move(settings), options.limits, std::move(roots),
+    // The test's own CA reaches the client only through the policy it is given.
+    auto trust =
+        std::make_shared<const TrustPolicy>(settings, options.trustsTestCa ? pki().ca.pem() : QByteArray());
+    return std::make_unique<ObservedLoginClient>(std::move(trust), options.limits,
                                                  lookupIn(options.proxyEnvironment));
 }
 
@@ -167,7 +156,9 @@ QByteArray gzip(const QByteArray& data) {
 // ---------------------------------------------------------------------------
 // The transport table: what the server saw, and what the caller got.
 
-enum class Certificate { TrustedByCa, SelfSigned, Expired, WrongOrderChain };
+// TrustedByCa is issued by the test CA that the policy trusts; CaOutsidePolicy
+// is the same certificate with a policy that trusts the system's roots only.
+enum class Certificate { TrustedByCa, CaOutsidePolicy, SelfSigned, Expired, WrongOrderChain };
 
 struct TransportCase {
     const char* name;
@@ -192,6 +183,7 @@ TEST_P(TransportTable, ServerSawAndCallerGot) {
     std::vector<Credential> chain;
     switch (c.certificate) {
         case Certificate::TrustedByCa:
+        case Certificate::CaOutsidePolicy:
             identity = pki().trusted;
             break;
         case Certificate::SelfSigned:
@@ -212,6 +204,7 @@ TEST_P(TransportTable, ServerSawAndCallerGot) {
     } else {
         options.pin = QString(64, u'0');
     }
+    options.trustsTestCa = c.certificate != Certificate::CaOutsidePolicy;
     auto client = makeClient(options);
 
     const Outcome outcome = run(*client, urlOf(server, c.connectHost));
@@ -239,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TransportTable,
     ::testing::Values(TransportCase{"TrustedCertificateOneRequest", Certificate::TrustedByCa, "localhost",
                                     false, kOk, 1, 1, 1, 200, kJson},
+                      TransportCase{"CaOutsidePolicyFailsBothAttempts", Certificate::CaOutsidePolicy,
+                                    "localhost", false, kOk, 2, 0, 2, std::nullopt, "", Kind::Tls},
                       TransportCase{"PinnedSelfSignedOnFallbackHostSecondAttempt", Certificate::SelfSigned,
                                     "localhost", true, kOk, 2, 1, 2, 200, kJson},
                       TransportCase{"SelfSignedNotPinnedFails", Certificate::SelfSigned, "localhost", false,
@@ -565,21 +560,6 @@ TEST(BadInputUrl, PlainHttpIsRefusedBeforeAnythingIsSent) {
     const Outcome outcome = run(*client, QStringLiteral("http://localhost:%1/x").arg(plain.port()));
     ASSERT_TRUE(std::holds_alternative<ExchangeError>(outcome));
     EXPECT_EQ(plain.connections(), 0);
-}
-
-TEST(BadInputRoots, AnUnreadableRootsFileIsReportedAndAddsNothing) {
-    QStringList problems;
-    const auto report = [&](const QString& problem) { problems << problem; };
-    EXPECT_TRUE(loadExtraTrustedRoots(lookupIn({{"ORVANTA_EXTRA_CA_FILE", "/nonexistent/roots.pem"}}), report)
-                    .isEmpty());
-    QTemporaryDir directory;
-    const QString junk = directory.filePath("junk.pem");
-    QFile file(junk);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a certificate");
-    file.close();
-    EXPECT_TRUE(loadExtraTrustedRoots(lookupIn({{"ORVANTA_EXTRA_CA_FILE", junk}}), report).isEmpty());
-    EXPECT_EQ(problems.size(), 2);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
@@ -159,45 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
                      kDefaultHosts,
                      kDefaultPins,
                      3}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct PinCase {
-    const char* name;
-    QString host;
-    QByteArray der;
-    bool expected;
-};
-
-const QByteArray kCertificate = "pretend DER bytes";
-
-LoginSettings pinnedSettings() {
-    LoginSettings settings;
-    settings.fallbackHosts = {"orvanta.example", "www.orvanta.example", "centre.orvanta.example"};
-    settings.pinnedSha256 = {QByteArray(32, '\x01'),
-                             QCryptographicHash::hash(kCertificate, QCryptographicHash::Sha256)};
-    return settings;
-}
-
-class PinRule : public ::testing::TestWithParam<PinCase> {};
-
-TEST_P(PinRule, AcceptsOnlyAPinnedCertificateOfAFallbackHost) {
-    const PinCase& c = GetParam();
-    EXPECT_EQ(acceptsPinnedCertificate(pinnedSettings(), c.host, c.der), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PinRule,
-    ::testing::Values(PinCase{"PinnedOnServiceHost", "centre.orvanta.example", kCertificate, true},
-                      PinCase{"PinnedOnApex", "orvanta.example", kCertificate, true},
-                      PinCase{"PinnedOnWww", "www.orvanta.example", kCertificate, true},
-                      PinCase{"HostNamesAreCaseInsensitive", "WWW.Orvanta.Example", kCertificate, true},
-                      PinCase{"OtherHost", "evil.example", kCertificate, false},
-                      PinCase{"SubdomainOfApex", "x.orvanta.example", kCertificate, false},
-                      PinCase{"HostWithPortIsNotAName", "orvanta.example:443", kCertificate, false},
-                      PinCase{"TrailingDot", "orvanta.example.", kCertificate, false},
-                      PinCase{"UnpinnedCertificate", "orvanta.example", "other DER", false},
-                      PinCase{"NoCertificate", "orvanta.example", QByteArray(), false},
-                      PinCase{"NoHost", "", kCertificate, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+
+#include "exchange/trust_policy.h"
+
+namespace orvanta::app {
+namespace {
+
+using Kind = ExchangeError::Kind;
+
+// ---------------------------------------------------------------------------
+// "May this failure be retried with the fallback?"
+
+struct RetryCase {
+    const char* name;
+    Kind kind;
+    const char* text;
+    bool expected;
+};
+
+class TrustPolicyRetry : public ::testing::TestWithParam<RetryCase> {};
+
+TEST_P(TrustPolicyRetry, OnlyATlsOrWrappedCertificateFailure) {
+    const RetryCase& c = GetParam();
+    const TrustPolicy trust{LoginSettings{}};
+    EXPECT_EQ(trust.mayRetryWithFallback(ExchangeError(c.kind, c.text)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrustPolicyRetry,
+    ::testing::Values(RetryCase{"AnyTlsError", Kind::Tls, "SSL handshake failed", true},
+                      RetryCase{"TlsErrorWithoutText", Kind::Tls, "", true},
+                      RetryCase{"WrappedVerifyFailure", Kind::Connection,
+                                "wrapped: CERTIFICATE_VERIFY_FAILED: self signed", true},
+                      RetryCase{"WrappedHandshake", Kind::Other, "HandshakeException: alert", true},
+                      RetryCase{"MarkerIsCaseSensitive", Kind::Protocol, "certificate_verify_failed", false},
+                      RetryCase{"HandshakeMarkerIsCaseSensitive", Kind::Protocol, "handshakeexception",
+                                false},
+                      RetryCase{"RefusedConnection", Kind::Connection, "Connection refused", false},
+                      RetryCase{"TimeOut", Kind::Timeout, "no response head within 30 s", false},
+                      RetryCase{"BadBody", Kind::Decoding, "not UTF-8", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// "Is this failed certificate acceptable for this host?"
+
+struct PinCase {
+    const char* name;
+    QString host;
+    QByteArray der;
+    bool expected;
+};
+
+const QByteArray kCertificate = "pretend DER bytes";
+
+TrustPolicy pinningPolicy() {
+    LoginSettings settings;
+    settings.fallbackHosts = {"orvanta.example", "www.orvanta.example", "centre.orvanta.example"};
+    settings.pinnedSha256 = {QByteArray(32, '\x01'),
+                             QCryptographicHash::hash(kCertificate, QCryptographicHash::Sha256)};
+    return TrustPolicy(settings);
+}
+
+class TrustPolicyPin : public ::testing::TestWithParam<PinCase> {};
+
+TEST_P(TrustPolicyPin, AcceptsOnlyAPinnedCertificateOfAFallbackHost) {
+    const PinCase& c = GetParam();
+    EXPECT_EQ(pinningPolicy().acceptsFailedCertificate(c.host, c.der), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrustPolicyPin,
+    ::testing::Values(PinCase{"PinnedOnServiceHost", "centre.orvanta.example", kCertificate, true},
+                      PinCase{"PinnedOnApex", "orvanta.example", kCertificate, true},
+                      PinCase{"PinnedOnWww", "www.orvanta.example", kCertificate, true},
+                      PinCase{"HostNamesAreCaseInsensitive", "WWW.Orvanta.Example", kCertificate, true},
+                      PinCase{"OtherHost", "evil.example", kCertificate, false},
+                      PinCase{"SubdomainOfApex", "x.orvanta.example", kCertificate, false},
+                      PinCase{"HostWithPortIsNotAName", "orvanta.example:443", kCertificate, false},
+                      PinCase{"TrailingDot", "orvanta.example.", kCertificate, false},
+                      PinCase{"UnpinnedCertificate", "orvanta.example", "other DER", false},
+                      PinCase{"NoCertificate", "orvanta.example", QByteArray(), false},
+                      PinCase{"NoHost", "", kCertificate, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What a deployment gets from the environment alone: the system's roots and
+// a placeholder pin that no certificate hashes to, whatever the host.
+TEST(TrustPolicyFromSettings, TrustsTheSystemRootsAndNoCertificateByDefault) {
+    const TrustPolicy trust(loadLoginSettings([](const char*) { return QString(); }, [](const QString&) {}));
+    EXPECT_TRUE(trust.rootsPem().isEmpty());
+    for (const QByteArray& der : {kCertificate, QByteArray(1, '\0'), QByteArray(32, '\0')}) {
+        EXPECT_FALSE(trust.acceptsFailedCertificate("centre.orvanta.example", der));
+    }
+}
+
+}  // namespace
+}  // namespace orvanta::app
