@@ -12,7 +12,6 @@
 #include "exchange/login_exchange.h"
 #include "login/answer/body_mask.h"
 #include "login/answer/login_answer.h"
-#include "shell/navigator.h"
 
 namespace orvanta::app {
 
@@ -146,10 +145,8 @@ QCoro::Task<> LoginScreenState::login() {
             if (self) {
                 self->showError(failure->message);
             }
-        } else if (self && services.navigator) {
-            const auto& handoff = std::get<SessionHandoff>(verdict);
-            services.navigator->replaceWithDashboard(handoff.dashboardUrl, handoff.sessionId,
-                                                     handoff.sessionName, handoff.centerName);
+        } else if (self && services.openDashboard) {
+            services.openDashboard(std::get<SessionHandoff>(verdict));
         }
     } catch (const std::exception& error) {
         if (self) {

@@ -3,11 +3,12 @@
 #include <QString>
 #include <functional>
 
+#include "login/answer/session_handoff.h"
+
 namespace orvanta::app {
 
 class ProcessRunner;
 class LoginExchange;
-class Navigator;
 
 // The system clipboard, as far as the login screen writes to it.
 class Clipboard {
@@ -22,7 +23,9 @@ struct LoginScreenServices {
     ProcessRunner* processRunner = nullptr;
     LoginExchange* loginExchange = nullptr;
     Clipboard* clipboard = nullptr;
-    Navigator* navigator = nullptr;
+    // Replaces the login screen with the dashboard opened on this session;
+    // the shell decides how.
+    std::function<void(const SessionHandoff& session)> openDashboard;
     QString loginEndpoint;
     QString defaultDashboardUrl;
     // The toolkit's debug print: a line on standard output.

@@ -24,13 +24,9 @@ Item {
 
     Connections {
         target: appNavigator
-        function onDashboardRequested(dashboardUrl, sessionId, sessionName, centerName) {
-            navigator.replace(navigator.currentItem, "qrc:/orvanta/app/dashboard/DashboardWebView.qml", {
-                dashboardUrl: dashboardUrl,
-                sessionId: sessionId,
-                sessionName: sessionName,
-                centerName: centerName
-            })
+        function onDashboardRequested(dashboardProperties) {
+            navigator.replace(navigator.currentItem, "qrc:/orvanta/app/dashboard/DashboardWebView.qml",
+                              dashboardProperties)
         }
         function onFreshLoginRequested() {
             navigator.replace(null, "qrc:/orvanta/app/login/LoginScreen.qml")

@@ -72,7 +72,9 @@ void main() {
     loginServices.processRunner = &services.processRunner;
     loginServices.loginExchange = &services.loginClient;
     loginServices.clipboard = &services.clipboard;
-    loginServices.navigator = &services.navigator;
+    loginServices.openDashboard = [navigator = &services.navigator](const SessionHandoff& session) {
+        navigator->replaceWithDashboard(session);
+    };
     loginServices.loginEndpoint = settings.loginEndpoint();
     loginServices.defaultDashboardUrl = settings.defaultDashboardUrl();
     loginServices.debugPrint = printToStandardOutput;

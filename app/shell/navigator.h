@@ -2,6 +2,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
+
+#include "login/answer/session_handoff.h"
 
 namespace orvanta::app {
 
@@ -13,18 +16,21 @@ class Navigator : public QObject {
 public:
     using QObject::QObject;
 
-    // Replaces the current page (the login screen) with the dashboard.
-    void replaceWithDashboard(const QString& dashboardUrl, const QString& sessionId,
-                              const QString& sessionName, const QString& centerName) {
-        emit dashboardRequested(dashboardUrl, sessionId, sessionName, centerName);
+    // Replaces the current page (the login screen) with the dashboard opened
+    // on the session.
+    void replaceWithDashboard(const SessionHandoff& session) {
+        emit dashboardRequested({{QStringLiteral("dashboardUrl"), session.dashboardUrl},
+                                 {QStringLiteral("sessionId"), session.sessionId},
+                                 {QStringLiteral("sessionName"), session.sessionName},
+                                 {QStringLiteral("centerName"), session.centerName}});
     }
 
     // Removes every page and shows a fresh login screen.
     Q_INVOKABLE void logoutToLogin() { emit freshLoginRequested(); }
 
 signals:
-    void dashboardRequested(const QString& dashboardUrl, const QString& sessionId, const QString& sessionName,
-                            const QString& centerName);
+    // The dashboard page's construction values, by property name.
+    void dashboardRequested(const QVariantMap& dashboardProperties);
     void freshLoginRequested();
 };
 

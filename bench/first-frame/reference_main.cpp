@@ -64,7 +64,9 @@ int main(int argc, char** argv) {
     services.processRunner = &processRunner;
     services.loginExchange = &loginClient;
     services.clipboard = &clipboard;
-    services.navigator = &navigator;
+    services.openDashboard = [&navigator](const SessionHandoff& session) {
+        navigator.replaceWithDashboard(session);
+    };
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");

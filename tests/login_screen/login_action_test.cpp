@@ -62,19 +62,19 @@ struct Outcome {
     QStringList handoff;  // dashboardUrl, sessionId, sessionName, centerName
 };
 
-Outcome waitForOutcome(ScreenHarness& screen, QSignalSpy& navigations) {
+Outcome waitForOutcome(ScreenHarness& screen) {
     Outcome outcome;
-    if (!QTest::qWaitFor([&] { return screen.errorDialog() != nullptr || !navigations.isEmpty(); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return screen.errorDialog() != nullptr || !screen.handoffs.isEmpty(); },
+                         5000)) {
         return outcome;
     }
     if (QObject* dialog = screen.errorDialog()) {
         outcome.dialog = true;
         outcome.message = dialog->property("message").toString();
     }
-    if (!navigations.isEmpty()) {
-        for (const QVariant& value : navigations.first()) {
-            outcome.handoff.append(value.toString());
-        }
+    if (!screen.handoffs.isEmpty()) {
+        const SessionHandoff& session = screen.handoffs.first();
+        outcome.handoff = {session.dashboardUrl, session.sessionId, session.sessionName, session.centerName};
     }
     return outcome;
 }
@@ -326,11 +326,10 @@ void LoginActionTest::answerEndsInDialogOrHandoff() {
     } else {
         screen.exchange.throwWith(exchangeError.toStdString());
     }
-    QSignalSpy navigations(&screen.navigator, &Navigator::dashboardRequested);
     QSignalSpy stateChanges(screen.state(), &LoginScreenState::stateChanged);
     screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
 
-    const Outcome outcome = waitForOutcome(screen, navigations);
+    const Outcome outcome = waitForOutcome(screen);
     if (handoff.isEmpty()) {
         QVERIFY2(outcome.dialog, "no dialog opened");
         if (messageIsPrefix) {
@@ -340,11 +339,11 @@ void LoginActionTest::answerEndsInDialogOrHandoff() {
         } else {
             QCOMPARE(outcome.message, message);
         }
-        QCOMPARE(navigations.size(), 0);
+        QCOMPARE(screen.handoffs.size(), 0);
         QCOMPARE(screen.openErrorDialogCount(), 1);
     } else {
         QVERIFY2(!outcome.dialog, qPrintable(outcome.message));
-        QCOMPARE(navigations.size(), 1);
+        QCOMPARE(screen.handoffs.size(), 1);
         QCOMPARE(outcome.handoff, handoff);
     }
     // The busy flag went up and came down again, on every path.
@@ -377,9 +376,8 @@ void LoginActionTest::diagnosticLinesHideSecrets() {
     QTRY_VERIFY(!screen.state()->macLoading());
     typeCredentials(screen, QStringLiteral("mod-1"), password);
     screen.exchange.answerWith(ApiResult{status, body});
-    QSignalSpy navigations(&screen.navigator, &Navigator::dashboardRequested);
     screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
-    waitForOutcome(screen, navigations);
+    waitForOutcome(screen);
 
     QCOMPARE(screen.printed.size(), 2);
     QCOMPARE(screen.printed[0], QStringLiteral("STATUS: ") + QString::number(status));
@@ -424,7 +422,6 @@ void LoginActionTest::screenGoneWhileExchangeRuns() {
     QTRY_VERIFY(!first);
     QTRY_VERIFY(shell.state());
     QPointer<LoginScreenState> second = shell.state();
-    QSignalSpy navigations(&shell.navigator, &Navigator::dashboardRequested);
     QSignalSpy secondChanges(second.data(), &LoginScreenState::stateChanged);
 
     if (exchangeError.isEmpty()) {
@@ -435,7 +432,7 @@ void LoginActionTest::screenGoneWhileExchangeRuns() {
     QTRY_COMPARE(shell.exchange.waiting, 0);
     QTest::qWait(100);
     QVERIFY(!shell.errorDialog());
-    QCOMPARE(navigations.size(), 0);
+    QCOMPARE(shell.handoffs.size(), 0);
     // The new screen is untouched by the old screen's login.
     QVERIFY(second);
     QVERIFY(!second->loading());

@@ -209,7 +209,6 @@ void LoginScreenTest::okClosesDialogAndLeavesScreenAsItWas() {
     screen.typeInto(userId, QStringLiteral("mod-1"));
     screen.typeInto(password, QStringLiteral("secret"));
     screen.exchange.answerWith(refusal());
-    QSignalSpy navigations(&screen.navigator, &Navigator::dashboardRequested);
     screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
 
     QTRY_VERIFY(screen.errorDialog());
@@ -227,7 +226,7 @@ void LoginScreenTest::okClosesDialogAndLeavesScreenAsItWas() {
     QCOMPARE(screen.byObjectName(QStringLiteral("macAddressText"))->property("text").toString(), kAddress);
     QVERIFY(screen.byAccessibleName(QStringLiteral("Copy MAC address")));
     QVERIFY(screen.byAccessibleName(QStringLiteral("LOGIN"))->isEnabled());
-    QCOMPARE(navigations.size(), 0);
+    QCOMPARE(screen.handoffs.size(), 0);
 }
 
 void LoginScreenTest::tabMovesThroughControlsInReadingOrder() {

@@ -56,7 +56,10 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     services.processRunner = &runner;
     services.loginExchange = &exchange;
     services.clipboard = &clipboard;
-    services.navigator = &navigator;
+    services.openDashboard = [this](const SessionHandoff& session) {
+        handoffs.append(session);
+        navigator.replaceWithDashboard(session);
+    };
     services.loginEndpoint = kLoginEndpoint;
     services.defaultDashboardUrl = kDefaultDashboardUrl;
     services.debugPrint = [this](const QString& line) { printed.append(line); };

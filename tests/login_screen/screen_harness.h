@@ -63,6 +63,9 @@ public:
     FakeLoginExchange exchange;
     FakeClipboard clipboard;
     Navigator navigator;
+    // Every session a login handed over, in order; each is also passed on to
+    // the navigator, as the shell does.
+    QList<SessionHandoff> handoffs;
     QStringList printed;
     int dashboardPreparations = 0;
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "exchange/api_result.h"
+#include "login/answer/session_handoff.h"
 
 namespace orvanta::app {
 
@@ -27,15 +28,6 @@ inline constexpr QLatin1String kDefaultCenterName{"Center"};
 // beyond that is refused before it can stall or exhaust the UI thread.
 inline constexpr qsizetype kMaxAnswerLength = 4 * 1024 * 1024;
 inline constexpr int kMaxAnswerDepth = 100;
-
-// The session the dashboard is opened with. sessionId, sessionName and
-// dashboardUrl are never empty; centerName may be.
-struct SessionHandoff {
-    QString dashboardUrl;
-    QString sessionId;
-    QString sessionName;
-    QString centerName;
-};
 
 // A login the service answered but did not grant; message is the dialog text.
 struct LoginFailure {
