@@ -57,7 +57,7 @@ Page {
                 font.family: "Material Icons"
                 font.pixelSize: 24
                 Material.foreground: "#EF5350"
-                onClicked: appNavigator.logoutToLogin()
+                onClicked: dashboardState.logout()
             }
         }
     }

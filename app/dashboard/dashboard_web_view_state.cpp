@@ -4,38 +4,9 @@
 #include <QtDebug>
 
 #include "dashboard/dashboard_rules.h"
-#include "dashboard/dashboard_types.h"
 #include "dashboard/web_view_awaitable.h"
-#include "exchange/login_settings.h"
-#include "exchange/trust_policy.h"
-#include "orvanta/engine_binding.h"
 
 namespace orvanta::app {
-
-namespace {
-
-webview::Service* registeredService() {
-    engine::Binding* binding = engine::Binding::instance();
-    return binding ? static_cast<webview::Service*>(
-                         binding->pluginService(QString::fromLatin1(webview::kPluginName)))
-                   : nullptr;
-}
-
-// The page's certificates follow the same pin rule as the login's fallback,
-// so a centre reached through that fallback stays reachable here.
-bool acceptsPinnedPageCertificate(const QString& host, const QByteArray& derCertificate) {
-    static const TrustPolicy trust(LoginSettings::current());
-    return trust.acceptsFailedCertificate(host, derCertificate);
-}
-
-}  // namespace
-
-void prepareDashboardBrowser() {
-    if (webview::Service* browser = registeredService()) {
-        // The runtime query is what loads the web engine; its answer is not needed here.
-        browser->queryRuntimeVersion([](const webview::Outcome<std::optional<QString>>&) {});
-    }
-}
 
 namespace {
 
@@ -43,15 +14,23 @@ using VersionReply = std::function<void(webview::Outcome<std::optional<QString>>
 using PlainReply = std::function<void(webview::Outcome<std::monostate>)>;
 using ScriptReply = std::function<void(webview::Outcome<QVariant>)>;
 
+// The page's certificates follow the same rule as the login's fallback, so a
+// centre reached through that fallback stays reachable here.
+webview::PinnedCertificateRule pinRuleOf(std::shared_ptr<const TrustPolicy> trust) {
+    return [trust = std::move(trust)](const QString& host, const QByteArray& derCertificate) {
+        return trust && trust->acceptsFailedCertificate(host, derCertificate);
+    };
+}
+
 }  // namespace
 
-DashboardWebViewState::DashboardWebViewState(QObject* parent)
-    : DashboardWebViewState(registeredService(), parent) {}
+DashboardWebViewState::DashboardWebViewState(QObject* parent) : QObject(parent) {}
 
-DashboardWebViewState::DashboardWebViewState(webview::Service* service, QObject* parent)
-    : QObject(parent), service_(service) {
+void DashboardWebViewState::classBegin() {
+    services_ = providedDashboardScreenServices(*this);
+    service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
-        controller_ = service_->createController(&acceptsPinnedPageCertificate);
+        controller_ = service_->createController(pinRuleOf(services_.trust));
     }
 }
 
@@ -175,6 +154,14 @@ void DashboardWebViewState::reload() {
                                  << outcome.failure->description;
         }
     });
+}
+
+void DashboardWebViewState::logout() {
+    // A copy: leaving may take this screen, and its services, away.
+    const std::function<void()> leave = services_.logout;
+    if (leave) {
+        leave();
+    }
 }
 
 void DashboardWebViewState::setReady() {

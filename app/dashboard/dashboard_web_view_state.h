@@ -1,18 +1,22 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
+#include "dashboard/dashboard_services.h"
 #include "orvanta/webview_service.h"
 
 namespace orvanta::app {
 
 // The state of one appearance of the dashboard screen. It owns the screen's
 // browser controller from creation to release; the start runs once.
-class DashboardWebViewState : public QObject {
+class DashboardWebViewState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString dashboardUrl READ dashboardUrl WRITE setDashboardUrl NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionName READ sessionName WRITE setSessionName NOTIFY sessionChanged)
@@ -23,8 +27,6 @@ class DashboardWebViewState : public QObject {
     Q_PROPERTY(QObject* controller READ controller CONSTANT)
 public:
     explicit DashboardWebViewState(QObject* parent = nullptr);
-    // Also takes the service explicitly; nullptr means none is registered.
-    DashboardWebViewState(webview::Service* service, QObject* parent);
     // Releases the controller without waiting for the release.
     ~DashboardWebViewState() override;
 
@@ -45,6 +47,13 @@ public:
     // Runs the reload script and returns at once. Its failure is reported
     // on the diagnostic output only.
     Q_INVOKABLE void reload();
+    // Leaves for a fresh login screen; nothing is sent to the service.
+    Q_INVOKABLE void logout();
+
+    // Takes the services from the QML context the state is created in and
+    // creates the browser controller.
+    void classBegin() override;
+    void componentComplete() override {}
 
 signals:
     void sessionChanged();
@@ -56,6 +65,7 @@ private:
     void setReady();
     void setError(const QString& text);
 
+    DashboardScreenServices services_;
     webview::Service* service_ = nullptr;
     std::shared_ptr<webview::Controller> controller_;
     QString dashboardUrl_;

@@ -1,7 +1,6 @@
 #include "exchange/login_settings.h"
 
 #include <QRegularExpression>
-#include <cstdio>
 #include <optional>
 
 namespace orvanta::app {
@@ -91,13 +90,6 @@ QString LoginSettings::loginEndpoint() const {
 
 QString LoginSettings::defaultDashboardUrl() const {
     return QStringLiteral("https://%1/center/dashboard.php").arg(serviceHost);
-}
-
-const LoginSettings& LoginSettings::current() {
-    static const LoginSettings settings = loadLoginSettings(
-        [](const char* name) { return qEnvironmentVariable(name); },
-        [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
-    return settings;
 }
 
 LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,

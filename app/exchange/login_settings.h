@@ -9,7 +9,8 @@
 namespace orvanta::app {
 
 // Where the centre's service lives and which certificates the fallback may
-// accept. Read once at start-up; fixed for the life of the process.
+// accept. Read once at start-up by the application's entry routine, which
+// builds the trust policy from them; fixed for the life of the process.
 struct LoginSettings {
     // Host name, optionally with ":port".
     QString serviceHost;
@@ -22,9 +23,6 @@ struct LoginSettings {
     QString loginEndpoint() const;
     // https://<serviceHost>/center/dashboard.php
     QString defaultDashboardUrl() const;
-
-    // The settings of this process (environment read on first use).
-    static const LoginSettings& current();
 };
 
 // Reads the settings from the given environment lookup on top of the

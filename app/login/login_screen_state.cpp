@@ -33,19 +33,17 @@ bool isRefusedMacText(const QString& macText) {
 
 }  // namespace
 
-LoginScreenServices& LoginScreenServices::current() {
-    static LoginScreenServices services;
-    return services;
-}
-
 LoginScreenState::LoginScreenState(QObject* parent)
     : QObject(parent),
-      services_(LoginScreenServices::current()),
       userIdController_(new TextFieldController(this)),
       passwordController_(new TextFieldController(this)),
       macAddress_(kFetchingMacText) {}
 
 LoginScreenState::~LoginScreenState() = default;
+
+void LoginScreenState::classBegin() {
+    services_ = providedLoginScreenServices(*this);
+}
 
 void LoginScreenState::componentComplete() {
     getMacAddress();

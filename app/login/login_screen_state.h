@@ -73,7 +73,9 @@ public:
     // The login action; reports every failure itself.
     QCoro::Task<> login();
 
-    void classBegin() override {}
+    // Takes the services from the QML context the state is created in.
+    void classBegin() override;
+    // Starts finding the adapter address.
     void componentComplete() override;
 
 signals:

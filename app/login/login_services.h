@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <functional>
 
 #include "login/answer/session_handoff.h"
+
+class QObject;
+class QQmlContext;
 
 namespace orvanta::app {
 
@@ -17,8 +21,10 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
-// What a login screen needs from outside, installed once by the application
-// entry (and by tests, with fakes). Everything here outlives every screen.
+// What a login screen needs from outside. The application's entry routine
+// (a test, with fakes) hands them over once, before any screen is made, with
+// provideLoginScreenServices(); each screen's state takes them from the QML
+// context it is created in. Everything here outlives every screen.
 struct LoginScreenServices {
     ProcessRunner* processRunner = nullptr;
     LoginExchange* loginExchange = nullptr;
@@ -33,8 +39,17 @@ struct LoginScreenServices {
     // Asked when a login starts, so that the dashboard's browser loads while
     // the service answers; may be empty.
     std::function<void()> prepareDashboard;
-
-    static LoginScreenServices& current();
 };
 
+// Gives the services to every login screen created under `context` (the
+// engine's root context, so every screen of the application).
+void provideLoginScreenServices(QQmlContext& context, const LoginScreenServices& services);
+
+// The services provided to the QML context `state` was created in. Without
+// any the process stops with a message saying so: a screen without its
+// services is a fault of the set-up, never of the user.
+LoginScreenServices providedLoginScreenServices(const QObject& state);
+
 }  // namespace orvanta::app
+
+Q_DECLARE_METATYPE(orvanta::app::LoginScreenServices)

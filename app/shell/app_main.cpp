@@ -2,19 +2,24 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QProcessEnvironment>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
+#include "dashboard/browser_preparation.h"
+#include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
 #include "exchange/login_settings.h"
 #include "exchange/trust_policy.h"
 #include "login/login_screen_state.h"
+#include "login/login_services.h"
 #include "orvanta/engine_binding.h"
 #include "shell/navigator.h"
 
@@ -36,16 +41,29 @@ void printToStandardOutput(const QString& line) {
     std::fflush(stdout);
 }
 
-QString processEnvironment(const char* name) {
-    return qEnvironmentVariable(name);
+void reportOnStandardError(const QString& problem) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
 }
 
-// The process-wide services the screens use; they live until the process ends.
-struct AppServices {
-    explicit AppServices(const LoginSettings& settings)
-        : loginClient(std::make_shared<const TrustPolicy>(settings), LoginClient::Limits{},
-                      processEnvironment) {}
+// The environment as the process started with it: the settings and the
+// proxy are read from this copy, never from the live environment.
+EnvironmentLookup startupEnvironment() {
+    return [environment = QProcessEnvironment::systemEnvironment()](const char* name) {
+        return environment.value(QString::fromLatin1(name));
+    };
+}
 
+// Everything the screens reach outside themselves, built once from the
+// settings; it lives until the process ends.
+struct AppServices {
+    AppServices(const LoginSettings& settings, EnvironmentLookup environment)
+        : settings(settings),
+          trust(std::make_shared<const TrustPolicy>(settings)),
+          loginClient(trust, LoginClient::Limits{}, std::move(environment)) {}
+
+    const LoginSettings settings;
+    // The one trust policy, for the login exchange and the dashboard's browser alike.
+    const std::shared_ptr<const TrustPolicy> trust;
     SystemProcessRunner processRunner;
     LoginClient loginClient;
     SystemClipboard clipboard;
@@ -66,27 +84,40 @@ void main() {
     if (binding == nullptr) {
         return;
     }
-    const LoginSettings& settings = LoginSettings::current();
-    static AppServices services(settings);
-    LoginScreenServices& loginServices = LoginScreenServices::current();
+    const EnvironmentLookup environment = startupEnvironment();
+    static AppServices services(loadLoginSettings(environment, reportOnStandardError), environment);
+    Navigator* navigator = &services.navigator;
+
+    DashboardScreenServices dashboardServices;
+    dashboardServices.browser = publishedBrowserService(*binding);
+    dashboardServices.trust = services.trust;
+    dashboardServices.logout = [navigator] { navigator->logoutToLogin(); };
+
+    LoginScreenServices loginServices;
     loginServices.processRunner = &services.processRunner;
     loginServices.loginExchange = &services.loginClient;
     loginServices.clipboard = &services.clipboard;
-    loginServices.openDashboard = [navigator = &services.navigator](const SessionHandoff& session) {
+    loginServices.openDashboard = [navigator](const SessionHandoff& session) {
         navigator->replaceWithDashboard(session);
     };
-    loginServices.loginEndpoint = settings.loginEndpoint();
-    loginServices.defaultDashboardUrl = settings.defaultDashboardUrl();
+    loginServices.loginEndpoint = services.settings.loginEndpoint();
+    loginServices.defaultDashboardUrl = services.settings.defaultDashboardUrl();
     loginServices.debugPrint = printToStandardOutput;
-    loginServices.prepareDashboard = prepareDashboardBrowser;
+    loginServices.prepareDashboard = [browser = dashboardServices.browser] {
+        prepareDashboardBrowser(browser());
+    };
 
     // Always dark, whatever the desktop asks: popups and their dimmed
     // background take the theme from the window, not from the shell's root.
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerAppTypes();
+    // Every screen takes its services from here when QML creates it; the
+    // navigator is the shell's own.
     QQmlContext* context = binding->qmlEngine().rootContext();
-    context->setContextProperty(QStringLiteral("appNavigator"), &services.navigator);
+    provideLoginScreenServices(*context, loginServices);
+    provideDashboardScreenServices(*context, dashboardServices);
+    context->setContextProperty(QStringLiteral("appNavigator"), navigator);
     context->setContextProperty(QStringLiteral("appAssetsUrl"),
                                 QUrl::fromLocalFile(binding->assetsFolder()).toString());
     binding->runApp(QUrl(QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")));

@@ -8,9 +8,10 @@
 
 namespace orvanta::app {
 
-// The shell's navigator of page routes, as the screens' C++ state sees it.
-// The shell's QML carries out the requests on its StackView. Screens reach it
-// through the root context property "appNavigator".
+// The shell's navigator of page routes. The entry routine wires the
+// screens' hand-off and logout to it; the shell's QML, which finds it as the
+// root context property "appNavigator", carries out the requests on its
+// StackView. No screen knows it.
 class Navigator : public QObject {
     Q_OBJECT
 public:

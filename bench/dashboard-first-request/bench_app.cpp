@@ -1,25 +1,39 @@
 // The application library that the benchmark puts in place of app.so: the
 // real dashboard screen, opened at once with a session hand-off taken from
-// the environment, in the same dark Material shell as the client's.
+// the environment, in the same dark Material shell as the client's. Its
+// trust policy comes from the settings, read once, as the client's does.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <cstdio>
+#include <memory>
 
+#include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
+#include "exchange/login_settings.h"
+#include "exchange/trust_policy.h"
 #include "orvanta/engine_binding.h"
-#include "shell/navigator.h"
 
 extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
+    using namespace orvanta::app;
     auto* binding = orvanta::engine::Binding::instance();
     if (binding == nullptr) {
         return;
     }
-    static orvanta::app::Navigator navigator;
+    const LoginSettings settings = loadLoginSettings(
+        [](const char* name) { return qEnvironmentVariable(name); },
+        [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
+    DashboardScreenServices services;
+    services.browser = publishedBrowserService(*binding);
+    services.trust = std::make_shared<const TrustPolicy>(settings);
+    // The benchmark ends with the first request; there is nothing to log out to.
+    services.logout = [] {};
+
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    orvanta::app::registerDashboardTypes();
+    registerDashboardTypes();
     QQmlContext* context = binding->qmlEngine().rootContext();
-    context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
+    provideDashboardScreenServices(*context, services);
     const auto handOff = [context](const char* variable, const char* property) {
         context->setContextProperty(QString::fromLatin1(property), qEnvironmentVariable(variable));
     };

@@ -16,7 +16,9 @@
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
 #include "exchange/login_settings.h"
+#include "exchange/trust_policy.h"
 #include "login/login_screen_state.h"
+#include "login/login_services.h"
 #include "shell/navigator.h"
 
 namespace {
@@ -54,19 +56,23 @@ int main(int argc, char** argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication application(argc, argv);
 
+    const EnvironmentLookup environment = [](const char* name) { return qEnvironmentVariable(name); };
+    const LoginSettings settings = loadLoginSettings(
+        environment, [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
     SystemProcessRunner processRunner;
-    LoginClient loginClient(std::make_shared<const TrustPolicy>(LoginSettings::current()),
-                            LoginClient::Limits{},
-                            [](const char* name) { return qEnvironmentVariable(name); });
+    LoginClient loginClient(std::make_shared<const TrustPolicy>(settings), LoginClient::Limits{},
+                            environment);
     SystemClipboard clipboard;
     Navigator navigator;
-    LoginScreenServices& services = LoginScreenServices::current();
+    LoginScreenServices services;
     services.processRunner = &processRunner;
     services.loginExchange = &loginClient;
     services.clipboard = &clipboard;
     services.openDashboard = [&navigator](const SessionHandoff& session) {
         navigator.replaceWithDashboard(session);
     };
+    services.loginEndpoint = settings.loginEndpoint();
+    services.defaultDashboardUrl = settings.defaultDashboardUrl();
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
     view.setColor(Qt::black);
     reportFirstFrame(&view);
     QQmlContext* context = view.engine()->rootContext();
+    provideLoginScreenServices(*context, services);
     context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
     context->setContextProperty(
         QStringLiteral("appAssetsUrl"),

@@ -1,4 +1,6 @@
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
@@ -51,6 +53,19 @@ public:
     int ended = 0;
 };
 
+// Makes a login screen's state the way QML does: in a context that holds the
+// given services, begun and then completed, which starts discovery.
+std::unique_ptr<LoginScreenState> createState(QQmlEngine& engine, ProcessRunner* runner) {
+    LoginScreenServices services;
+    services.processRunner = runner;
+    provideLoginScreenServices(*engine.rootContext(), services);
+    auto state = std::make_unique<LoginScreenState>();
+    QQmlEngine::setContextForObject(state.get(), engine.rootContext());
+    state->classBegin();
+    state->componentComplete();
+    return state;
+}
+
 const QString kListing = QStringLiteral(
     "\"Connection Name\",\"Network Adapter\",\"Physical Address\",\"Transport Name\"\r\n"
     "\"Ethernet\",\"virtio_net\",\"02-FC-00-00-00-01\",\"eth0\"\r\n");
@@ -61,12 +76,7 @@ class LoginScreenDiscoveryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        runner_ = std::make_unique<ControlledRunner>();
-        LoginScreenServices::current().processRunner = runner_.get();
-    }
-
-    void cleanup() { LoginScreenServices::current().processRunner = nullptr; }
+    void init() { runner_ = std::make_unique<ControlledRunner>(); }
 
     void writesTheOutcomeOnceWhenTheCommandEnds_data() {
         QTest::addColumn<int>("ending");
@@ -86,18 +96,18 @@ private slots:
         runner_->ending = static_cast<ControlledRunner::Ending>(ending);
         runner_->outcome = {exitCode, kListing};
 
-        LoginScreenState state;
-        QSignalSpy changes(&state, &LoginScreenState::stateChanged);
-        state.componentComplete();
-        QCOMPARE(state.macAddress(), QStringLiteral("Fetching MAC Address..."));
-        QVERIFY(state.macLoading());
+        QQmlEngine engine;
+        const auto state = createState(engine, runner_.get());
+        QSignalSpy changes(state.get(), &LoginScreenState::stateChanged);
+        QCOMPARE(state->macAddress(), QStringLiteral("Fetching MAC Address..."));
+        QVERIFY(state->macLoading());
         QCOMPARE(runner_->commands.size(), 1);
         QCOMPARE(runner_->commands.first().program, adapterListingCommand().program);
         QCOMPARE(runner_->commands.first().arguments, adapterListingCommand().arguments);
 
         emit runner_->gate.opened();
-        QTRY_COMPARE(state.macLoading(), false);
-        QCOMPARE(state.macAddress(), expected);
+        QTRY_COMPARE(state->macLoading(), false);
+        QCOMPARE(state->macAddress(), expected);
         QCOMPARE(changes.count(), 1);
     }
 
@@ -115,9 +125,9 @@ private slots:
         runner_->ending = static_cast<ControlledRunner::Ending>(ending);
         runner_->outcome = {0, kListing};
 
-        auto state = std::make_unique<LoginScreenState>();
+        QQmlEngine engine;
+        auto state = createState(engine, runner_.get());
         QPointer<LoginScreenState> watch(state.get());
-        state->componentComplete();
         state.reset();
         QVERIFY(watch.isNull());
 
@@ -133,11 +143,10 @@ private slots:
             QSKIP("a getmac program sits beside the test");
         }
         SystemProcessRunner systemRunner;
-        LoginScreenServices::current().processRunner = &systemRunner;
-        LoginScreenState state;
-        state.componentComplete();
-        QTRY_COMPARE_WITH_TIMEOUT(state.macLoading(), false, 15'000);
-        QCOMPARE(state.macAddress(), kMacError.toString());
+        QQmlEngine engine;
+        const auto state = createState(engine, &systemRunner);
+        QTRY_COMPARE_WITH_TIMEOUT(state->macLoading(), false, 15'000);
+        QCOMPARE(state->macAddress(), kMacError.toString());
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <functional>
 
+#include "dashboard/dashboard_services.h"
 #include "shell/app_main.h"
 
 namespace orvanta::app::testing {
@@ -51,8 +52,7 @@ void prepareScreenTests() {
 }
 
 ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
-    LoginScreenServices& services = LoginScreenServices::current();
-    services = LoginScreenServices{};
+    LoginScreenServices services;
     services.processRunner = &runner;
     services.loginExchange = &exchange;
     services.clipboard = &clipboard;
@@ -64,11 +64,21 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     services.defaultDashboardUrl = kDefaultDashboardUrl;
     services.debugPrint = [this](const QString& line) { printed.append(line); };
     services.prepareDashboard = [this] { ++dashboardPreparations; };
+    // Without the engine's browser plug-in a dashboard shows its error body,
+    // which is enough to see what a login handed over.
+    DashboardScreenServices dashboardServices;
+    dashboardServices.browser = [] { return nullptr; };
+    dashboardServices.trust = std::make_shared<const TrustPolicy>(LoginSettings{});
+    dashboardServices.logout = [this] { navigator.logoutToLogin(); };
 
     view_ = std::make_unique<QQuickView>();
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(size);
+    // The same path as the application's: every screen takes its services
+    // from the root context when QML creates it.
     QQmlContext* context = view_->engine()->rootContext();
+    provideLoginScreenServices(*context, services);
+    provideDashboardScreenServices(*context, dashboardServices);
     context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
     context->setContextProperty(QStringLiteral("appAssetsUrl"),
                                 QUrl::fromLocalFile(QStringLiteral(ORVANTA_TEST_ASSETS_FOLDER)).toString());
@@ -89,7 +99,6 @@ ScreenHarness::~ScreenHarness() {
     view_.reset();
     exchange.releaseWithError("test over");
     runner.fail();
-    LoginScreenServices::current() = LoginScreenServices{};
 }
 
 QQuickItem* ScreenHarness::loginScreen() const {

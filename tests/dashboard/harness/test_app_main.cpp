@@ -1,21 +1,39 @@
-// A stand-in application for the screen tests: the dashboard's types, a
-// navigator and a shell whose only other page is a stand-in login screen.
+// A stand-in application for the screen tests: the dashboard's types and
+// services, a navigator and a shell whose only other page is a stand-in
+// login screen. Like the application, it reads the settings once from the
+// environment and builds its trust policy from them.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <cstdio>
+#include <memory>
 
+#include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
+#include "exchange/login_settings.h"
+#include "exchange/trust_policy.h"
 #include "orvanta/engine_binding.h"
 #include "shell/navigator.h"
 
 extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
+    using namespace orvanta::app;
     auto* binding = orvanta::engine::Binding::instance();
     if (binding == nullptr) {
         return;
     }
-    static orvanta::app::Navigator navigator;
+    static Navigator navigator;
+    const LoginSettings settings = loadLoginSettings(
+        [](const char* name) { return qEnvironmentVariable(name); },
+        [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
+    DashboardScreenServices services;
+    services.browser = publishedBrowserService(*binding);
+    services.trust = std::make_shared<const TrustPolicy>(settings);
+    services.logout = [] { navigator.logoutToLogin(); };
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    orvanta::app::registerDashboardTypes();
-    binding->qmlEngine().rootContext()->setContextProperty(QStringLiteral("appNavigator"), &navigator);
+    registerDashboardTypes();
+    QQmlContext* context = binding->qmlEngine().rootContext();
+    provideDashboardScreenServices(*context, services);
+    context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
     binding->runApp(QUrl(QStringLiteral("qrc:/orvanta/tests/dashboard/TestShell.qml")));
 }
