@@ -115,7 +115,7 @@ Page {
                     passwordCharacter: "\u2022"
                     text: state.passwordController.text
                     onTextEdited: state.passwordController.text = text
-                    onAccepted: state.submitPassword()
+                    onAccepted: state.startLogin()
                     rightPadding: 48
 
                     ToolButton {
@@ -210,7 +210,7 @@ Page {
                     enabled: !state.loading
                     Material.elevation: 4
                     Accessible.name: "LOGIN"
-                    onClicked: state.pressLogin()
+                    onClicked: state.startLogin()
                     contentItem: Item {
                         implicitHeight: 24
                         Label {

@@ -49,22 +49,39 @@ void LoginScreenState::componentComplete() {
     getMacAddress();
 }
 
-void LoginScreenState::setState(const std::function<void()>& update) {
-    update();
-    emit stateChanged();
-}
-
-void LoginScreenState::toggleObscurePassword() {
-    setState([this] { obscurePassword_ = !obscurePassword_; });
-}
-
-void LoginScreenState::pressLogin() {
-    if (!loading_) {
-        login();
+void LoginScreenState::setMacAddress(const QString& macAddress) {
+    if (macAddress_ != macAddress) {
+        macAddress_ = macAddress;
+        emit macAddressChanged();
     }
 }
 
-void LoginScreenState::submitPassword() {
+void LoginScreenState::setMacLoading(bool macLoading) {
+    if (macLoading_ != macLoading) {
+        macLoading_ = macLoading;
+        emit macLoadingChanged();
+    }
+}
+
+void LoginScreenState::setLoading(bool loading) {
+    if (loading_ != loading) {
+        loading_ = loading;
+        emit loadingChanged();
+    }
+}
+
+void LoginScreenState::setObscurePassword(bool obscurePassword) {
+    if (obscurePassword_ != obscurePassword) {
+        obscurePassword_ = obscurePassword;
+        emit obscurePasswordChanged();
+    }
+}
+
+void LoginScreenState::toggleObscurePassword() {
+    setObscurePassword(!obscurePassword_);
+}
+
+void LoginScreenState::startLogin() {
     if (!loading_) {
         login();
     }
@@ -97,10 +114,8 @@ QCoro::Task<> LoginScreenState::getMacAddress() {
     if (!self) {
         co_return;
     }
-    setState([&] {
-        macAddress_ = outcome;
-        macLoading_ = false;
-    });
+    setMacAddress(outcome);
+    setMacLoading(false);
 }
 
 QCoro::Task<> LoginScreenState::login() {
@@ -115,7 +130,7 @@ QCoro::Task<> LoginScreenState::login() {
         showError(kMacNotFoundMessage);
         co_return;
     }
-    setState([this] { loading_ = true; });
+    setLoading(true);
     if (services_.prepareDashboard) {
         services_.prepareDashboard();
     }
@@ -156,7 +171,7 @@ QCoro::Task<> LoginScreenState::login() {
         }
     }
     if (self) {
-        self->setState([&] { self->loading_ = false; });
+        self->setLoading(false);
     }
 }
 

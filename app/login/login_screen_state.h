@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,10 +38,10 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(TextFieldController* userIdController READ userIdController CONSTANT)
     Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
-    Q_PROPERTY(QString macAddress READ macAddress NOTIFY stateChanged)
-    Q_PROPERTY(bool macLoading READ macLoading NOTIFY stateChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY stateChanged)
+    Q_PROPERTY(QString macAddress READ macAddress NOTIFY macAddressChanged)
+    Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
 
 public:
     explicit LoginScreenState(QObject* parent = nullptr);
@@ -57,10 +56,9 @@ public:
 
     // The visibility toggle.
     Q_INVOKABLE void toggleObscurePassword();
-    // The LOGIN button and Enter in the password field: both start a login
-    // unless one is running.
-    Q_INVOKABLE void pressLogin();
-    Q_INVOKABLE void submitPassword();
+    // The LOGIN button and Enter in the password field: either starts a
+    // login unless one is running.
+    Q_INVOKABLE void startLogin();
     // The copy button: the panel's text to the clipboard, then "MAC Copied".
     Q_INVOKABLE void copyMacAddress();
 
@@ -79,13 +77,20 @@ public:
     void componentComplete() override;
 
 signals:
-    void stateChanged();
+    void macAddressChanged();
+    void macLoadingChanged();
+    void loadingChanged();
+    void obscurePasswordChanged();
     void errorDialogRequested(const QString& message);
     void transientMessageRequested(const QString& message);
 
 private:
-    // The toolkit's state-update call: change fields, then rebuild once.
-    void setState(const std::function<void()>& update);
+    // Every change of a field goes through its setter, which tells the
+    // screen only when the value changed.
+    void setMacAddress(const QString& macAddress);
+    void setMacLoading(bool macLoading);
+    void setLoading(bool loading);
+    void setObscurePassword(bool obscurePassword);
 
     LoginScreenServices services_;
     TextFieldController* userIdController_;

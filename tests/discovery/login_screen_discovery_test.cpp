@@ -98,7 +98,8 @@ private slots:
 
         QQmlEngine engine;
         const auto state = createState(engine, runner_.get());
-        QSignalSpy changes(state.get(), &LoginScreenState::stateChanged);
+        QSignalSpy addressChanges(state.get(), &LoginScreenState::macAddressChanged);
+        QSignalSpy loadingChanges(state.get(), &LoginScreenState::macLoadingChanged);
         QCOMPARE(state->macAddress(), QStringLiteral("Fetching MAC Address..."));
         QVERIFY(state->macLoading());
         QCOMPARE(runner_->commands.size(), 1);
@@ -108,7 +109,8 @@ private slots:
         emit runner_->gate.opened();
         QTRY_COMPARE(state->macLoading(), false);
         QCOMPARE(state->macAddress(), expected);
-        QCOMPARE(changes.count(), 1);
+        QCOMPARE(addressChanges.count(), 1);
+        QCOMPARE(loadingChanges.count(), 1);
     }
 
     // The screen is replaced while the command still runs: the routine must

@@ -158,7 +158,7 @@ void LoginActionTest::checksInputsBeforeSending() {
     }
     typeCredentials(screen, userId, password);
     screen.exchange.answerWith(ApiResult{500, QStringLiteral("down")});
-    QSignalSpy stateChanges(screen.state(), &LoginScreenState::stateChanged);
+    QSignalSpy busyChanges(screen.state(), &LoginScreenState::loadingChanged);
     screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
     QTRY_VERIFY(screen.errorDialog());
 
@@ -167,8 +167,8 @@ void LoginActionTest::checksInputsBeforeSending() {
         QCOMPARE(screen.exchange.calls.size(), 0);
         QCOMPARE(screen.dashboardPreparations, 0);
         QVERIFY(screen.printed.isEmpty());
-        // Refused before the busy flag: the screen was never rebuilt.
-        QCOMPARE(stateChanges.size(), 0);
+        // Refused before the busy flag: it never went up.
+        QCOMPARE(busyChanges.size(), 0);
         return;
     }
     QCOMPARE(screen.exchange.calls.size(), 1);
@@ -326,7 +326,7 @@ void LoginActionTest::answerEndsInDialogOrHandoff() {
     } else {
         screen.exchange.throwWith(exchangeError.toStdString());
     }
-    QSignalSpy stateChanges(screen.state(), &LoginScreenState::stateChanged);
+    QSignalSpy busyChanges(screen.state(), &LoginScreenState::loadingChanged);
     screen.click(screen.byAccessibleName(QStringLiteral("LOGIN")));
 
     const Outcome outcome = waitForOutcome(screen);
@@ -347,7 +347,7 @@ void LoginActionTest::answerEndsInDialogOrHandoff() {
         QCOMPARE(outcome.handoff, handoff);
     }
     // The busy flag went up and came down again, on every path.
-    QCOMPARE(stateChanges.size(), 2);
+    QCOMPARE(busyChanges.size(), 2);
     QVERIFY(!screen.state()->loading());
     QVERIFY(screen.byAccessibleName(QStringLiteral("LOGIN"))->isEnabled());
     QCOMPARE(screen.exchange.calls.size(), 1);
@@ -422,7 +422,7 @@ void LoginActionTest::screenGoneWhileExchangeRuns() {
     QTRY_VERIFY(!first);
     QTRY_VERIFY(shell.state());
     QPointer<LoginScreenState> second = shell.state();
-    QSignalSpy secondChanges(second.data(), &LoginScreenState::stateChanged);
+    QSignalSpy secondBusyChanges(second.data(), &LoginScreenState::loadingChanged);
 
     if (exchangeError.isEmpty()) {
         shell.exchange.release(ApiResult{status, body});
@@ -436,7 +436,7 @@ void LoginActionTest::screenGoneWhileExchangeRuns() {
     // The new screen is untouched by the old screen's login.
     QVERIFY(second);
     QVERIFY(!second->loading());
-    QCOMPARE(secondChanges.size(), 0);
+    QCOMPARE(secondBusyChanges.size(), 0);
     QCOMPARE(shell.state(), second.data());
     // The diagnostics belong to the exchange, which did give a result.
     QCOMPARE(shell.printed.size(), exchangeError.isEmpty() ? 2 : 0);
@@ -453,7 +453,7 @@ void LoginActionTest::successReplacesLoginWithDashboardInShell() {
             R"({"success":true,"session_id":"s1","session_name":"SID","center_name":"North","dashboard_url":"https://c.test/d"})")});
     QPointer<LoginScreenState> login = shell.state();
     QList<bool> loadingSeen;
-    connect(login.data(), &LoginScreenState::stateChanged, this,
+    connect(login.data(), &LoginScreenState::loadingChanged, this,
             [&] { loadingSeen.append(login ? login->loading() : false); });
     shell.click(shell.byAccessibleName(QStringLiteral("LOGIN")));
 
