@@ -17,6 +17,7 @@
 #include "tls_test_server.h"
 
 using namespace orvanta::app;
+namespace testing = orvanta::testing;
 
 namespace {
 

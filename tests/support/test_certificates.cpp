@@ -1,19 +1,30 @@
 #include "test_certificates.h"
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
 #include <QCryptographicHash>
+#include <array>
 #include <stdexcept>
 
-namespace orvanta::app::testing {
+namespace orvanta::testing {
 
 namespace {
 
 void check(bool ok, const char* what) {
     if (!ok) {
-        throw std::runtime_error(std::string("OpenSSL failed: ") + what);
+        std::string reason = std::string("OpenSSL failed: ") + what;
+        if (const unsigned long code = ERR_get_error()) {
+            std::array<char, 256> text{};
+            ERR_error_string_n(code, text.data(), text.size());
+            reason += std::string(": ") + text.data();
+        }
+        ERR_clear_error();
+        throw std::runtime_error(reason);
     }
 }
 
@@ -25,6 +36,24 @@ void addExtension(X509* certificate, X509* issuer, int nid, const std::string& v
     check(extension != nullptr, "extension");
     X509_add_ext(certificate, extension, -1);
     X509_EXTENSION_free(extension);
+}
+
+void addNameEntry(X509_NAME* name, const char* field, const std::string& value) {
+    check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
+                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1,
+          field);
+}
+
+// A random positive serial, so that no two certificates from one issuer,
+// even made in different runs, share one.
+void setRandomSerial(X509* certificate) {
+    std::array<unsigned char, 16> serial{};
+    check(RAND_bytes(serial.data(), serial.size()) == 1, "RAND_bytes");
+    serial[0] &= 0x7f;
+    BIGNUM* number = BN_bin2bn(serial.data(), serial.size(), nullptr);
+    const bool set = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate)) != nullptr;
+    BN_free(number);
+    check(set, "serial number");
 }
 
 }  // namespace
@@ -57,16 +86,18 @@ Credential makeCredential(const CertificateRequest& request, const Credential* i
     made.key.reset(EVP_EC_gen("P-256"), EVP_PKEY_free);
     check(made.key != nullptr, "EVP_EC_gen");
     made.certificate.reset(X509_new(), X509_free);
+    check(made.certificate != nullptr, "X509_new");
     X509* certificate = made.certificate.get();
-    X509_set_version(certificate, 2);
-    static long serial = 1;
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate), serial++);
+    X509_set_version(certificate, X509_VERSION_3);
+    setRandomSerial(certificate);
     X509_gmtime_adj(X509_getm_notBefore(certificate), request.notBefore);
     X509_gmtime_adj(X509_getm_notAfter(certificate), request.notAfter);
     X509_set_pubkey(certificate, made.key.get());
     X509_NAME* name = X509_get_subject_name(certificate);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(request.commonName.c_str()), -1, -1, 0);
+    if (!request.organization.empty()) {
+        addNameEntry(name, "O", request.organization);
+    }
+    addNameEntry(name, "CN", request.commonName);
     X509* issuerCertificate = issuer ? issuer->certificate.get() : certificate;
     X509_set_issuer_name(certificate, X509_get_subject_name(issuerCertificate));
 
@@ -75,6 +106,7 @@ Credential makeCredential(const CertificateRequest& request, const Credential* i
         addExtension(certificate, issuerCertificate, NID_key_usage, "critical,keyCertSign,cRLSign");
     } else {
         addExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(certificate, issuerCertificate, NID_key_usage, "critical,digitalSignature");
         addExtension(certificate, issuerCertificate, NID_ext_key_usage, "serverAuth");
     }
     addExtension(certificate, issuerCertificate, NID_subject_key_identifier, "hash");
@@ -96,4 +128,4 @@ Credential makeCredential(const CertificateRequest& request, const Credential* i
     return made;
 }
 
-}  // namespace orvanta::app::testing
+}  // namespace orvanta::testing

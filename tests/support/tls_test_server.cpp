@@ -11,7 +11,7 @@
 #include <QList>
 #include <stdexcept>
 
-namespace orvanta::app::testing {
+namespace orvanta::testing {
 
 namespace {
 
@@ -325,4 +325,4 @@ QByteArray httpResponse(int status, const QByteArray& body, const QByteArray& ex
            body;
 }
 
-}  // namespace orvanta::app::testing
+}  // namespace orvanta::testing

@@ -1,3 +1,7 @@
+// Servers for wire-level cases: TLS (or plain TCP) on 127.0.0.1 where a test
+// reads each request's bytes and writes the answer's bytes itself, and an
+// HTTP CONNECT proxy. For a server that answers HTTP by path, see
+// web_test_server.h.
 #pragma once
 
 #include <openssl/ssl.h>
@@ -15,7 +19,7 @@
 
 #include "test_certificates.h"
 
-namespace orvanta::app::testing {
+namespace orvanta::testing {
 
 // One request as it arrived on the wire.
 struct RawRequest {
@@ -133,4 +137,4 @@ private:
 // A well-formed HTTP/1.1 response with an exact content-length.
 QByteArray httpResponse(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
 
-}  // namespace orvanta::app::testing
+}  // namespace orvanta::testing

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace orvanta::app::testing {
+namespace orvanta::testing {
 
-// A key and its certificate, made with OpenSSL when a test runs.
+// A key and its certificate, made with OpenSSL when a test, a benchmark or the
+// demo centre runs. certificate_files.h writes and reads them as PEM files.
 struct Credential {
     std::shared_ptr<EVP_PKEY> key;
     std::shared_ptr<X509> certificate;
@@ -24,6 +25,8 @@ struct Credential {
 
 struct CertificateRequest {
     std::string commonName;
+    // The subject's organisation; none when empty.
+    std::string organization;
     std::vector<std::string> dnsNames;
     std::vector<std::string> ipAddresses;
     bool isAuthority = false;
@@ -32,7 +35,9 @@ struct CertificateRequest {
     long notAfter = 24 * 3600;
 };
 
-// Signed by `issuer`, or self-signed when there is none.
+// An EC P-256 key and a certificate for it with a random serial, signed by
+// `issuer`, or self-signed when there is none. Throws std::runtime_error with
+// OpenSSL's reason when that fails.
 Credential makeCredential(const CertificateRequest& request, const Credential* issuer = nullptr);
 
-}  // namespace orvanta::app::testing
+}  // namespace orvanta::testing
