@@ -11,13 +11,31 @@
 #include <unistd.h>
 
 #include "engine_harness.h"
-#include "local_https_server.h"
 #include "orvanta/engine_api_linux.h"
 #include "orvanta/webview_plugin.h"
+#include "web_test_server.h"
 
 using orvanta::testing::EngineHarness;
 using orvanta::testing::findNamed;
-using orvanta::testing::LocalServers;
+using orvanta::testing::WebTestServer;
+
+namespace {
+
+// The dashboard page: it reports what its own scripts can see of cookies.
+constexpr char kDashboardPage[] = R"(<!doctype html>
+<html><head><title>dashboard</title></head>
+<body><p id="marker">dashboard</p>
+<script>fetch('/report?seen=' + encodeURIComponent(document.cookie));</script>
+</body></html>)";
+
+std::optional<QByteArray> pageFor(const QString& path) {
+    if (path.contains(QLatin1String("dashboard"))) {
+        return QByteArray(kDashboardPage);
+    }
+    return QByteArray("<!doctype html><p>elsewhere</p>");
+}
+
+}  // namespace
 
 class ScriptResult : public QObject {
     Q_OBJECT
@@ -33,7 +51,7 @@ class WebViewBrowserTest : public QObject {
 
 private:
     QTemporaryDir folder_;
-    LocalServers servers_;
+    WebTestServer servers_{pageFor};
     EngineHarness harness_;
 
     QQuickItem* page() const { return harness_.currentPage(); }
@@ -107,12 +125,14 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(folder_.isValid());
-        QVERIFY(servers_.start(folder_.path()));
+        orvanta::testing::CertificateRequest request;
+        request.commonName = "centre.test";
+        request.dnsNames = {"centre.test", "sub.centre.test"};
+        const orvanta::testing::Credential identity = orvanta::testing::makeCredential(request);
+        QVERIFY(servers_.start(identity, WebTestServer::Listeners::HttpsAndHttp));
         // The page certificate is trusted only through the pin rule.
-        const QByteArray pin =
-            QCryptographicHash::hash(servers_.certificateDer(), QCryptographicHash::Sha256).toHex();
         qputenv("ORVANTA_FALLBACK_HOSTS", "centre.test,sub.centre.test,localhost");
-        qputenv("ORVANTA_PINNED_SHA256", pin);
+        qputenv("ORVANTA_PINNED_SHA256", identity.sha256Hex().toLatin1());
         QVERIFY(harness_.start());
         OrvantaBrowserBridgeRegisterWithRegistrar(harness_.registrar());
     }
@@ -155,7 +175,7 @@ private slots:
         const auto first = servers_.requestsFor("/deep/path/dashboard.php").front();
         QCOMPARE(first.cookie, QStringLiteral("PHPSESSID=abc123"));
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
-        QCOMPARE(servers_.requestsFor("/report").front().query, QString());
+        QCOMPARE(servers_.requestsFor("/report").front().parameter("seen"), QString());
         // The page's own request to another path of the host carries it too.
         QCOMPARE(servers_.requestsFor("/report").front().cookie, QStringLiteral("PHPSESSID=abc123"));
     }
