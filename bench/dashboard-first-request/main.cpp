@@ -12,14 +12,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -29,43 +27,39 @@
 
 #include "common/bench_support.h"
 
-#include "dashboard_server.h"
 #include "process_tree.h"
+#include "web_test_server.h"
 
 using orvanta::bench::median;
 using orvanta::bench::VirtualDisplay;
 
 namespace {
 
-using orvanta::bench::DashboardServer;
 using orvanta::bench::Memory;
 using orvanta::bench::ProcessTree;
+using orvanta::testing::WebTestServer;
 
 constexpr auto kRequestDeadline = std::chrono::seconds(30);
 constexpr char kSessionName[] = "PHPSESSID";
+constexpr char kDashboardPath[] = "/center/dashboard.php";
 
-// A self-signed certificate for 127.0.0.1; the hex SHA-256 of its DER form,
-// or nothing when it could not be made.
-std::optional<QByteArray> makeCertificate(const QString& folder) {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                   "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                   "-keyout", folder + "/key.pem", "-out", folder + "/cert.pem"});
-    if (!openssl.waitForFinished(20000) || openssl.exitCode() != 0) {
-        std::fprintf(stderr, "%s\n", openssl.readAll().constData());
+// A page about the size of a real dashboard's first document; the benchmark
+// stops its clock at the request, so what follows only shapes the memory.
+constexpr char kDashboardPage[] = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>Dashboard</title>
+<style>body{font-family:sans-serif;margin:0;background:#f4f5f7}header{background:#1e3a5f;color:#fff;padding:16px 32px}
+table{border-collapse:collapse;margin:24px 32px}td,th{padding:8px 16px;border-bottom:1px solid #ddd}</style>
+</head><body><header><h1>Benchmark Centre</h1></header>
+<table><tr><th>Time</th><th>Paper</th><th>Room</th></tr>
+<tr><td>09:00</td><td>Mathematics Paper 1</td><td>Hall A</td></tr>
+<tr><td>11:30</td><td>English Language</td><td>Hall B</td></tr></table>
+</body></html>)";
+
+std::optional<QByteArray> dashboardOnly(const QString& path) {
+    if (path != QLatin1String(kDashboardPath)) {
         return std::nullopt;
     }
-    QFile pem(folder + "/cert.pem");
-    if (!pem.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QSslCertificate certificate(pem.readAll(), QSsl::Pem);
-    if (certificate.isNull()) {
-        return std::nullopt;
-    }
-    return QCryptographicHash::hash(certificate.toDer(), QCryptographicHash::Sha256).toHex();
+    return QByteArray(kDashboardPage);
 }
 
 // The client's runnable tree with the benchmark's app library in place of
@@ -104,7 +98,7 @@ struct Contender {
 };
 
 struct Setting {
-    DashboardServer* server;
+    const WebTestServer* server;
     QProcessEnvironment environment;
     QString logFolder;
     int settleMs;
@@ -120,10 +114,12 @@ std::optional<Sample> runOnce(const Contender& contender, const Setting& setting
         QStringLiteral("%1/%2.log").arg(setting.logFolder, QString::fromLatin1(contender.label));
 
     ProcessTree program;
-    const auto started = DashboardServer::Clock::now();
+    const auto started = WebTestServer::Clock::now();
     program.start(contender.program, contender.folder, environment, log);
-    const auto seen = setting.server->waitForCookie(std::string(kSessionName) + "=" + sessionId.toStdString(),
-                                                    started + kRequestDeadline);
+    const auto seen = setting.server->waitForRequest(
+        QLatin1String(kDashboardPath),
+        QStringLiteral("%1=%2").arg(kSessionName, QString::fromLatin1(sessionId)),
+        started + kRequestDeadline);
     if (!seen) {
         program.stop();
         QFile output(log);
@@ -135,7 +131,7 @@ std::optional<Sample> runOnce(const Contender& contender, const Setting& setting
     // Let the page come in and the browser settle before memory is read.
     QThread::msleep(static_cast<unsigned long>(setting.settleMs));
     Sample sample;
-    sample.firstRequestMs = std::chrono::duration<double, std::milli>(*seen - started).count();
+    sample.firstRequestMs = std::chrono::duration<double, std::milli>(seen->arrived - started).count();
     sample.memory = program.memory();
     program.stop();
     return sample;
@@ -158,13 +154,17 @@ int main(int argc, char** argv) {
     ProcessTree::adoptOrphans();
 
     QTemporaryDir work;
-    const std::optional<QByteArray> pin = work.isValid() ? makeCertificate(work.path()) : std::nullopt;
-    if (!pin) {
-        std::fprintf(stderr, "cannot make the server's certificate\n");
+    if (!work.isValid()) {
+        std::fprintf(stderr, "cannot make a working folder\n");
         return 1;
     }
-    DashboardServer server;
-    if (!server.start((work.path() + "/cert.pem").toStdString(), (work.path() + "/key.pem").toStdString())) {
+    // A self-signed certificate for 127.0.0.1.
+    orvanta::testing::CertificateRequest request;
+    request.commonName = "127.0.0.1";
+    request.ipAddresses = {"127.0.0.1"};
+    const orvanta::testing::Credential identity = orvanta::testing::makeCredential(request);
+    WebTestServer server(dashboardOnly);
+    if (!server.start(identity)) {
         std::fprintf(stderr, "cannot start the dashboard server\n");
         return 1;
     }
@@ -179,9 +179,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const QString dashboardUrl = QStringLiteral("https://127.0.0.1:%1%2")
-                                     .arg(server.port())
-                                     .arg(QLatin1String(orvanta::bench::kDashboardPath));
+    const QString dashboardUrl =
+        QStringLiteral("https://127.0.0.1:%1%2").arg(server.httpsPort()).arg(QLatin1String(kDashboardPath));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display.name());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -197,10 +196,10 @@ int main(int argc, char** argv) {
     // The server's certificate is self-signed: both accept it by its pin,
     // orvanta through the login's fallback rule for 127.0.0.1.
     environment.insert(QStringLiteral("ORVANTA_SERVICE_HOST"),
-                       QStringLiteral("127.0.0.1:%1").arg(server.port()));
+                       QStringLiteral("127.0.0.1:%1").arg(server.httpsPort()));
     environment.insert(QStringLiteral("ORVANTA_FALLBACK_HOSTS"),
                        QStringLiteral("orvanta.example,www.orvanta.example,127.0.0.1"));
-    environment.insert(QStringLiteral("ORVANTA_PINNED_SHA256"), QString::fromLatin1(*pin));
+    environment.insert(QStringLiteral("ORVANTA_PINNED_SHA256"), identity.sha256Hex());
     const Setting setting{&server, environment, work.path(), settleMs};
 
     Contender ours{"orvanta", oursFolder + QStringLiteral("/orvanta"), oursFolder, {}, {}, {}, {}};
@@ -253,7 +252,10 @@ int main(int argc, char** argv) {
             contender->label, median(contender->firstRequestMs), median(contender->residentMiB),
             median(contender->treeResidentMiB), median(contender->treeProportionalMiB));
     }
-    std::printf("dashboard requests without the cookie: %d\n", server.requestsWithoutSessionCookie());
+    const std::vector<orvanta::testing::SeenRequest> dashboardRequests = server.requestsFor(kDashboardPath);
+    std::printf("dashboard requests without the cookie: %d\n",
+                static_cast<int>(std::count_if(dashboardRequests.begin(), dashboardRequests.end(),
+                                               [](const auto& seen) { return seen.cookie.isEmpty(); })));
     std::printf("ratio %.3f target 1.15\n", median(ours.firstRequestMs) / median(bare.firstRequestMs));
     return 0;
 }
