@@ -13,10 +13,11 @@ struct CertificateFiles {
     std::string sha256Hex;
 };
 
-// Reuses the certificate in `stateFolder` when it names `hostName`; otherwise
-// makes a new self-signed one (EC P-256, SAN DNS:<hostName> and IP:127.0.0.1)
-// and writes it there, the key readable by its owner only. Throws
-// std::runtime_error with OpenSSL's reason when that fails.
+// Reuses the certificate in `stateFolder` while it names `hostName` and has
+// not expired; otherwise makes a new self-signed one (EC P-256, SAN
+// DNS:<hostName> and IP:127.0.0.1, valid for a year) and writes it there,
+// the key readable by its owner only. Throws std::runtime_error with
+// OpenSSL's reason when that fails.
 CertificateFiles ensureSelfSignedCertificate(const std::filesystem::path& stateFolder,
                                              const std::string& hostName);
 

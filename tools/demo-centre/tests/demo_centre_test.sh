@@ -24,10 +24,11 @@ fail() {
   exit 1
 }
 
-# Starts the centre on a free port; sets origin and fingerprint from its
-# first two lines.
+# Starts the centre on a free port for a host name (default localhost); sets
+# origin and fingerprint from its first two lines.
 start_centre() {
-  "$centre_program" --state "$work/state" --port 0 >"$work/centre.out" 2>"$work/centre.err" &
+  local host=${1:-localhost}
+  "$centre_program" --state "$work/state" --port 0 --host "$host" >"$work/centre.out" 2>"$work/centre.err" &
   centre_pid=$!
   for _ in $(seq 1 100); do
     if [[ $(grep -c '' "$work/centre.out" 2>/dev/null || true) -ge 2 ]]; then
@@ -38,7 +39,7 @@ start_centre() {
   done
   origin=$(sed -n 1p "$work/centre.out")
   fingerprint=$(sed -n 2p "$work/centre.out")
-  [[ $origin =~ ^https://localhost:[0-9]+$ ]] || fail "no address line: $origin"
+  [[ ${origin%:*} == "https://$host" && ${origin##*:} =~ ^[0-9]+$ ]] || fail "no address line: $origin"
   [[ $fingerprint =~ ^sha256\ [0-9a-f]{64}$ ]] || fail "no fingerprint line: $fingerprint"
   port=${origin##*:}
 }
@@ -155,6 +156,18 @@ case $case_name in
     stop_centre
     start_centre
     [[ $fingerprint == "$first_fingerprint" ]] || fail "a new certificate on restart"
+    ;;
+  certificate_follows_host)
+    start_centre
+    first_fingerprint=$fingerprint
+    stop_centre
+    # A kept certificate that does not name the new host is replaced.
+    start_centre centre.test
+    [[ $fingerprint != "$first_fingerprint" ]] || fail "the certificate for localhost kept for centre.test"
+    names=$(openssl x509 -in "$work/state/cert.pem" -noout -ext subjectAltName)
+    [[ $names == *DNS:centre.test* && $names == *"IP Address:127.0.0.1"* ]] ||
+      fail "the new certificate names: $names"
+    [[ $(stat -c %a "$work/state/key.pem") == 600 ]] || fail "the new key is readable by others"
     ;;
   bad_requests)
     start_centre
