@@ -22,8 +22,10 @@ using orvanta::testing::WebTestServer;
 namespace {
 
 // The dashboard page: it reports what its own scripts can see of cookies.
+// The pages carry their (empty) icon, so that the browser asks for no
+// favicon after a case has finished.
 constexpr char kDashboardPage[] = R"(<!doctype html>
-<html><head><title>dashboard</title></head>
+<html><head><title>dashboard</title><link rel="icon" href="data:,"></head>
 <body><p id="marker">dashboard</p>
 <script>fetch('/report?seen=' + encodeURIComponent(document.cookie));</script>
 </body></html>)";
@@ -32,7 +34,7 @@ std::optional<QByteArray> pageFor(const QString& path) {
     if (path.contains(QLatin1String("dashboard"))) {
         return QByteArray(kDashboardPage);
     }
-    return QByteArray("<!doctype html><p>elsewhere</p>");
+    return QByteArray(R"(<!doctype html><link rel="icon" href="data:,"><p>elsewhere</p>)");
 }
 
 }  // namespace
@@ -237,13 +239,15 @@ private slots:
              QStringLiteral("SID"));
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/second/dashboard.php").empty(), 20000);
         QCOMPARE(servers_.requestsFor("/second/dashboard.php").front().cookie, QStringLiteral("SID=xyz789"));
+        // The page's own report comes later; it must not land in the next case.
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
     }
 
     void aUrlWithoutHostFailsBeforeAnyRequest() {
         open(QStringLiteral("dashboard.php"), QStringLiteral("abc"), QStringLiteral("PHPSESSID"));
         QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 10000);
         QTest::qWait(200);
-        QVERIFY(servers_.requests().empty());
+        QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
     }
 
     void aMissingWebEngineIsTheMissingRuntimeException() {
