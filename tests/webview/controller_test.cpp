@@ -100,7 +100,8 @@ class ControllerTest : public QObject {
     QQmlEngine engine_;
     StandInBackend backend_;
 
-    std::shared_ptr<BrowserController> make() {
+    std::shared_ptr<BrowserController> make(
+        std::chrono::milliseconds cookieLimit = BrowserController::kCookieConfirmationLimit) {
         backend_.created = 0;
         backend_.destroyed = 0;
         backend_.failCreation = false;
@@ -109,7 +110,7 @@ class ControllerTest : public QObject {
             [this] {
                 return BackendLookup{&backend_, false, {}};
             },
-            &engine_, nullptr);
+            &engine_, nullptr, cookieLimit);
     }
     static void settle() { QTest::qWait(10); }
 
@@ -228,6 +229,42 @@ private slots:
         QCOMPARE(backend_.last->loaded, QStringList{"https://centre.example/d"});
         QVERIFY(loadAnswer.done && !loadAnswer.failure);
         QCOMPARE(scriptAnswer.value, QVariant(42));
+        controller->release({});
+    }
+
+    // A store that refuses a cookie without a word must not leave the
+    // caller waiting for ever; a confirmation after the limit changes
+    // nothing.
+    void aCookieTheBrowserNeverConfirmsFailsAtTheLimit() {
+        auto controller = make(std::chrono::milliseconds(200));
+        Answer init, cookieAnswer;
+        controller->initialize(into(init));
+        settle();
+        CookieRecord record = cookie();
+        record.value = QStringLiteral("s3cr3t-id");
+        controller->setCookie(record, into(cookieAnswer));
+        QTest::qWait(100);
+        QVERIFY(!cookieAnswer.done);
+        QTRY_VERIFY_WITH_TIMEOUT(cookieAnswer.done, 2000);
+        QVERIFY(cookieAnswer.failure);
+        QCOMPARE(cookieAnswer.failure->description,
+                 QStringLiteral("The browser did not store the session cookie: it gave no confirmation "
+                                "within 0.2 seconds."));
+        backend_.last->heldCookie(std::nullopt);
+        settle();
+        controller->release({});
+    }
+
+    void aCookieConfirmedInTimeIsNotFailedLater() {
+        auto controller = make(std::chrono::milliseconds(200));
+        Answer init, cookieAnswer;
+        controller->initialize(into(init));
+        settle();
+        controller->setCookie(cookie(), into(cookieAnswer));
+        settle();
+        backend_.last->heldCookie(std::nullopt);
+        QTest::qWait(400);
+        QVERIFY(cookieAnswer.done && !cookieAnswer.failure);
         controller->release({});
     }
 

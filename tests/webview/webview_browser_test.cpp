@@ -119,6 +119,16 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
     }
+    QString errorText() const {
+        return QQmlProperty::read(findNamed(page(), "dashboardError"), "text").toString();
+    }
+    void logOutToTheLoginScreen() {
+        QPointer<QQuickItem> dashboard = page();
+        click(QStringLiteral("logoutButton"));
+        QTRY_VERIFY(dashboard.isNull());
+        QCOMPARE(harness_.depth(), 1);
+        QCOMPARE(page()->objectName(), QStringLiteral("loginScreen"));
+    }
     void navigateTo(const QString& url) {
         QVERIFY(pageItem());
         pageItem()->setProperty("url", QUrl(url));
@@ -241,6 +251,41 @@ private slots:
         QCOMPARE(servers_.requestsFor("/second/dashboard.php").front().cookie, QStringLiteral("SID=xyz789"));
         // The page's own report comes later; it must not land in the next case.
         QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
+    }
+
+    // What the browser would drop or alter without a word is refused before
+    // it is stored, with a text that does not repeat the session id; what it
+    // takes loads with exactly that cookie.
+    void aCookieTheBrowserWouldNotStoreEndsTheStartWithItsText_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("loads");
+        const QString longest(4087, u'k');  // with "PHPSESSID": 4096 bytes
+        QTest::newRow("the longest id loads") << longest << true;
+        QTest::newRow("one character more") << longest + "k" << false;
+        QTest::newRow("a space inside loads") << QStringLiteral("ab cd") << true;
+        QTest::newRow("a space at the start") << QStringLiteral(" abcd") << false;
+        QTest::newRow("a space at the end") << QStringLiteral("abcd ") << false;
+        QTest::newRow("a tab inside") << QStringLiteral("ab\tcd") << false;
+    }
+    void aCookieTheBrowserWouldNotStoreEndsTheStartWithItsText() {
+        QFETCH(QString, id);
+        QFETCH(bool, loads);
+        open(dashboardUrl(), id, QStringLiteral("PHPSESSID"));
+        if (loads) {
+            QTRY_VERIFY2_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(),
+                                      qPrintable(body() + ": " + errorText()), 20000);
+            QCOMPARE(servers_.requestsFor("/deep/path/dashboard.php").front().cookie,
+                     QStringLiteral("PHPSESSID=") + id);
+            QCOMPARE(body(), QStringLiteral("page"));
+            QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/report").empty(), 10000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 20000);
+            QVERIFY(errorText().contains(QStringLiteral("cookie")));
+            QVERIFY2(!errorText().contains(id.trimmed().left(8)), qPrintable(errorText()));
+            QTest::qWait(300);
+            QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
+        }
+        logOutToTheLoginScreen();
     }
 
     void aUrlWithoutHostFailsBeforeAnyRequest() {

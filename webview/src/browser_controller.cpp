@@ -1,6 +1,7 @@
 #include "browser_controller.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <map>
 #include <optional>
 
@@ -39,8 +40,12 @@ void failLater(const Done& done, const QString& description) {
 }  // namespace
 
 BrowserController::BrowserController(BackendSource backends, QPointer<QQmlEngine> engine,
-                                     PinnedCertificateRule acceptPinned)
-    : backends_(std::move(backends)), engine_(std::move(engine)), acceptPinned_(std::move(acceptPinned)) {}
+                                     PinnedCertificateRule acceptPinned,
+                                     std::chrono::milliseconds cookieConfirmationLimit)
+    : backends_(std::move(backends)),
+      engine_(std::move(engine)),
+      acceptPinned_(std::move(acceptPinned)),
+      cookieConfirmationLimit_(cookieConfirmationLimit) {}
 
 BrowserController::~BrowserController() {
     destroyInstance();
@@ -142,6 +147,23 @@ void BrowserController::setCookie(const CookieRecord& cookie, Done done) {
     }
     const int ticket = ++nextTicket_;
     pendingCookies_[ticket] = std::move(done);
+    // Whichever comes first answers: the store's word or the limit.
+    QTimer::singleShot(
+        cookieConfirmationLimit_, QCoreApplication::instance(),
+        [weak = weak_from_this(), ticket, limit = cookieConfirmationLimit_] {
+            const auto self = weak.lock();
+            if (!self) {
+                return;
+            }
+            if (auto unconfirmed = takePending(self->pendingCookies_, ticket)) {
+                const auto seconds = std::chrono::duration<double>(limit).count();
+                (*unconfirmed)({Failure{QStringLiteral("The browser did not store the session "
+                                                       "cookie: it gave no confirmation within "
+                                                       "%1 seconds.")
+                                            .arg(seconds)},
+                                {}});
+            }
+        });
     instance_->setCookie(cookie, [weak = weak_from_this(), ticket](std::optional<Failure> failure) {
         const auto self = weak.lock();
         if (!self) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QQmlEngine>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,8 +27,13 @@ using BackendSource = std::function<BackendLookup()>;
 // release, and that every completion runs exactly once, later.
 class BrowserController final : public Controller, public std::enable_shared_from_this<BrowserController> {
 public:
-    BrowserController(BackendSource backends, QPointer<QQmlEngine> engine,
-                      PinnedCertificateRule acceptPinned);
+    // How long a cookie may wait for the store's confirmation. The store
+    // confirms in milliseconds; a cookie it refuses it never confirms, and
+    // says nothing about it.
+    static constexpr std::chrono::milliseconds kCookieConfirmationLimit{15000};
+
+    BrowserController(BackendSource backends, QPointer<QQmlEngine> engine, PinnedCertificateRule acceptPinned,
+                      std::chrono::milliseconds cookieConfirmationLimit = kCookieConfirmationLimit);
     ~BrowserController() override;
 
     void initialize(Done done) override;
@@ -48,6 +54,7 @@ private:
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
     PinnedCertificateRule acceptPinned_;
+    std::chrono::milliseconds cookieConfirmationLimit_;
     Stage stage_ = Stage::Fresh;
     Done releaseWaitingForInitialization_;
     bool releaseWaiting_ = false;

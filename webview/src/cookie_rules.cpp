@@ -4,6 +4,10 @@ namespace orvanta::webview {
 
 namespace {
 
+// The most the browser stores of a cookie's name and value together, in
+// bytes of UTF-8; a longer cookie it drops.
+constexpr qsizetype kMaxNamePlusValueBytes = 4096;
+
 bool isControl(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7f;
 }
@@ -41,10 +45,21 @@ std::optional<QString> cookieRecordProblem(const CookieRecord& cookie) {
             return QStringLiteral("The cookie's name contains a character a cookie cannot carry.");
         }
     }
+    // The browser drops a value with a control character inside, and cuts
+    // the cookie short at a line break or NUL, losing its attributes.
     for (const QChar c : cookie.value) {
         if (isControl(c) || c == u';') {
             return QStringLiteral("The cookie's value contains a character a cookie cannot carry.");
         }
+    }
+    // The browser trims spaces at the ends of a value, so it would store,
+    // and send, another value than the service gave.
+    if (cookie.value.startsWith(u' ') || cookie.value.endsWith(u' ')) {
+        return QStringLiteral("The cookie's value begins or ends with a space, which a cookie cannot carry.");
+    }
+    if (cookie.name.toUtf8().size() + cookie.value.toUtf8().size() > kMaxNamePlusValueBytes) {
+        return QStringLiteral("The cookie's name and value are longer than the %1 bytes the browser stores.")
+            .arg(kMaxNamePlusValueBytes);
     }
     if (cookie.domain.isEmpty()) {
         return QStringLiteral("The cookie has no host to be stored for.");
