@@ -21,10 +21,22 @@ QString missingRuntimeMessage() {
     return QStringLiteral("WebView2 Runtime not installed");
 }
 
+QString notHttpsMessage() {
+    return QStringLiteral(
+        "The dashboard address is not an HTTPS address; the session cookie is sent over HTTPS only.");
+}
+
 DashboardHost dashboardHost(const QString& dashboardUrl) {
     const QUrl url(dashboardUrl);
     if (!url.isValid()) {
         return {QString(), url.errorString()};
+    }
+    // The session cookie is Secure and the login is HTTPS only: a page
+    // reached any other way would show in clear text, and on a loopback host
+    // the browser would even send the cookie over plain HTTP. The address is
+    // not repeated in the text: it may carry the session.
+    if (url.scheme() != QLatin1String("https")) {
+        return {QString(), notHttpsMessage()};
     }
     // The encoded form is the name the browser sends and matches cookies on.
     return {url.host(QUrl::EncodeUnicode), std::nullopt};

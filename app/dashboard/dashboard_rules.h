@@ -18,8 +18,12 @@ QString dashboardReloadScript();
 // Shown, after "Exception: ", when no usable browser runtime is present.
 QString missingRuntimeMessage();
 
+// Why a dashboard address that is not HTTPS is refused.
+QString notHttpsMessage();
+
 // The host component of the dashboard URL (no port; empty when the URL has
-// none), or the parser's description when it rejects the text.
+// none), or why it is refused: the parser's description when it rejects the
+// text, notHttpsMessage() when it is not an HTTPS address.
 struct DashboardHost {
     QString host;
     std::optional<QString> rejection;

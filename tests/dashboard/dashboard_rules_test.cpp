@@ -28,6 +28,7 @@ TEST(DashboardHost, IsTheUrlHostWithoutPortOrTheParsersRejection) {
         QString url;
         QString host;
         bool rejected;
+        bool notHttps = false;
     };
     const Case cases[] = {
         {"plain", "https://centre.example/center/dashboard.php", "centre.example", false},
@@ -36,7 +37,16 @@ TEST(DashboardHost, IsTheUrlHostWithoutPortOrTheParsersRejection) {
         {"address", "https://127.0.0.1:9000/", "127.0.0.1", false},
         {"IPv6 without brackets", "https://[::1]:9000/", "::1", false},
         {"international name in its sent form", "https://bücher.example/", "xn--bcher-kva.example", false},
-        {"no host", "dashboard.php", "", false},
+        {"scheme in capitals", "HTTPS://centre.example/", "centre.example", false},
+        {"HTTPS without host", "https:/dashboard.php", "", false},
+        {"relative", "dashboard.php", "", true, true},
+        {"plain HTTP", "http://centre.example/center/dashboard.php", "", true, true},
+        {"plain HTTP on the loopback", "http://localhost:8080/d.php", "", true, true},
+        {"plain HTTP in capitals", "HTTP://centre.example/", "", true, true},
+        {"web socket", "wss://centre.example/", "", true, true},
+        {"file", "file:///etc/passwd", "", true, true},
+        {"data", "data:text/html,<p>x</p>", "", true, true},
+        {"script", "javascript:alert(1)", "", true, true},
         {"bad port", "https://centre.example:99999/", "", true},
         {"bad host", "https://cen tre.example/", "", true},
     };
@@ -45,6 +55,7 @@ TEST(DashboardHost, IsTheUrlHostWithoutPortOrTheParsersRejection) {
         EXPECT_EQ(found.rejection.has_value(), c.rejected) << c.what;
         if (c.rejected) {
             EXPECT_FALSE(found.rejection->isEmpty()) << c.what;
+            EXPECT_EQ(*found.rejection == notHttpsMessage(), c.notHttps) << c.what;
         } else {
             EXPECT_EQ(found.host, c.host) << c.what;
         }
@@ -61,6 +72,13 @@ TEST(SessionCookie, IsAHostSessionCookieForEveryPathOverHttpsOnly) {
     EXPECT_TRUE(cookie.secure);
     EXPECT_TRUE(cookie.httpOnly);
     EXPECT_EQ(cookie.sameSite, orvanta::webview::SameSite::Lax);
+}
+
+TEST(DashboardHost, ARefusedAddressIsNotRepeatedInTheText) {
+    const DashboardHost found = dashboardHost("http://centre.example/d.php?PHPSESSID=s3cr3t");
+    ASSERT_TRUE(found.rejection);
+    EXPECT_FALSE(found.rejection->contains("s3cr3t"));
+    EXPECT_FALSE(found.rejection->contains("centre.example"));
 }
 
 TEST(MissingRuntime, HasItsFixedMessage) {

@@ -213,15 +213,29 @@ private slots:
         }
     }
 
-    void aUrlTheParserRejectsFailsAfterInitialisation() {
-        const QString rejected = QStringLiteral("https://centre.example:99999/dash");
+    void aRefusedUrlFailsAfterInitialisationBeforeAnyCookie_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("text");
+        const QString badPort = QStringLiteral("https://centre.example:99999/dash");
+        QTest::newRow("the parser rejects it") << badPort << QUrl(badPort).errorString();
+        QTest::newRow("plain HTTP") << "http://centre.example/center/dashboard.php"
+                                    << orvanta::app::notHttpsMessage();
+        QTest::newRow("plain HTTP on the loopback")
+            << "http://localhost:8080/center/dashboard.php" << orvanta::app::notHttpsMessage();
+        QTest::newRow("relative") << "center/dashboard.php" << orvanta::app::notHttpsMessage();
+    }
+    void aRefusedUrlFailsAfterInitialisationBeforeAnyCookie() {
+        QFETCH(QString, url);
+        QFETCH(QString, text);
         const int from = callCount();
-        open(rejected);
+        open(url);
         answerUntil(QStringLiteral("initialize"));
         service_->answerNext();
         QTRY_COMPARE(body(), QStringLiteral("error"));
-        QCOMPARE(errorText(), QUrl(rejected).errorString());
+        QCOMPARE(errorText(), text);
         QVERIFY(!errorText().isEmpty());
+        QVERIFY(!errorText().contains(QStringLiteral("s3cr3t")));
+        QTest::qWait(20);
         QCOMPARE(callsSince(from), QStringList({"version", "initialize"}));
     }
 

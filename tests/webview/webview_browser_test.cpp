@@ -122,6 +122,14 @@ private:
     QString errorText() const {
         return QQmlProperty::read(findNamed(page(), "dashboardError"), "text").toString();
     }
+    QString refusalNotice() const {
+        QObject* notice = pageItem() ? findNamed(pageItem(), QStringLiteral("navigationRefusal")) : nullptr;
+        if (notice == nullptr || !QQmlProperty::read(notice, "visible").toBool()) {
+            return QString();
+        }
+        return QQmlProperty::read(findNamed(notice, QStringLiteral("navigationRefusalText")), "text")
+            .toString();
+    }
     void logOutToTheLoginScreen() {
         QPointer<QQuickItem> dashboard = page();
         click(QStringLiteral("logoutButton"));
@@ -218,10 +226,6 @@ private slots:
                                       << "localhost"
                                       << "/elsewhere"
                                       << "";
-        QTest::newRow("plain HTTP to the host") << "http"
-                                                << "centre.test"
-                                                << "/plain"
-                                                << "";
     }
     void theCookieGoesToEveryPathOfItsHostOverHttpsOnly() {
         QFETCH(QString, scheme);
@@ -284,6 +288,87 @@ private slots:
             QVERIFY2(!errorText().contains(id.trimmed().left(8)), qPrintable(errorText()));
             QTest::qWait(300);
             QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
+        }
+        logOutToTheLoginScreen();
+    }
+
+    // The session cookie is Secure: a dashboard address that is not HTTPS
+    // ends the start before the cookie is stored and before any request,
+    // also on the loopback, where the browser would send a Secure cookie
+    // over plain HTTP.
+    void aPlainHttpDashboardIsRefusedBeforeAnyRequest_data() {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("a named host") << "centre.test";
+        QTest::newRow("the loopback by name") << "localhost";
+        QTest::newRow("the loopback address") << "127.0.0.1";
+    }
+    void aPlainHttpDashboardIsRefusedBeforeAnyRequest() {
+        QFETCH(QString, host);
+        const QString url = QStringLiteral("http://%1:%2/dashboard.php").arg(host).arg(servers_.httpPort());
+        open(url, QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
+        QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 20000);
+        QCOMPARE(errorText(), QStringLiteral("The dashboard address is not an HTTPS address; the session "
+                                             "cookie is sent over HTTPS only."));
+        QTest::qWait(500);
+        QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
+        logOutToTheLoginScreen();
+    }
+
+    // The page's own way out to plain HTTP is refused in the browser: the
+    // dashboard stays, the moderator is told, and the server sees nothing.
+    void thePagesOwnNavigationToPlainHttpIsRefused_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("script to HTTP on the host") << "script"
+                                                    << "http"
+                                                    << "centre.test" << false;
+        QTest::newRow("link to HTTP on the loopback") << "link"
+                                                      << "http"
+                                                      << "localhost" << false;
+        QTest::newRow("link to HTTPS on the host opens") << "link"
+                                                         << "https"
+                                                         << "centre.test" << true;
+        QTest::newRow("the client's own load of HTTP") << "typed"
+                                                       << "http"
+                                                       << "centre.test" << false;
+    }
+    void thePagesOwnNavigationToPlainHttpIsRefused() {
+        QFETCH(QString, how);
+        QFETCH(QString, scheme);
+        QFETCH(QString, host);
+        QFETCH(bool, opens);
+        openLoadedDashboard();
+        servers_.clear();
+        const int port = scheme == "https" ? servers_.httpsPort() : servers_.httpPort();
+        const QString target = QStringLiteral("%1://%2:%3/plain").arg(scheme, host).arg(port);
+        if (how == "script") {
+            evaluate(QStringLiteral("location.href = '%1'; 1").arg(target));
+        } else if (how == "link") {
+            evaluate(QStringLiteral("(function() { var a = document.createElement('a'); a.href = '%1';"
+                                    " document.body.appendChild(a); a.click(); return 1; })()")
+                         .arg(target));
+        } else {
+            navigateTo(target);
+        }
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/plain").empty(), 10000);
+            QCOMPARE(servers_.requestsFor("/plain").front().cookie, QStringLiteral("PHPSESSID=abc123"));
+            QCOMPARE(refusalNotice(), QString());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(refusalNotice(),
+                                      QStringLiteral("A page that is not an HTTPS address was not opened: "
+                                                     "the dashboard opens pages over HTTPS only."),
+                                      10000);
+            QTest::qWait(500);
+            QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
+            QCOMPARE(evaluate("document.getElementById('marker') !== null"), QVariant(true));
+            QCOMPARE(body(), QStringLiteral("page"));
+            // The notice stays until another page has opened.
+            navigateTo(dashboardUrl(QStringLiteral("/elsewhere")));
+            QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/elsewhere").empty(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(refusalNotice(), QString(), 10000);
         }
         logOutToTheLoginScreen();
     }

@@ -8,19 +8,23 @@
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 
 #include "../cookie_rules.h"
+#include "../navigation_rules.h"
 
 namespace orvanta::webview {
 
 namespace {
 
-// The page item. It forwards what the C++ side needs and decides nothing.
+// The page item. It forwards what the C++ side needs and decides nothing;
+// it shows the bridge's notice of a refused navigation over the page.
 constexpr char kPageItemSource[] = R"(
 import QtQuick
 import QtWebEngine
 
 WebEngineView {
+    id: page
     property QtObject bridge
     function runScript(ticket, script) {
         runJavaScript(script, function(result) { if (bridge) bridge.scriptFinished(ticket, result) })
@@ -31,11 +35,64 @@ WebEngineView {
         else
             error.rejectCertificate()
     }
+    onNavigationRequested: function(request) {
+        if (bridge)
+            bridge.decideNavigation(request)
+        else
+            request.reject()
+    }
     onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status) }
+
+    Rectangle {
+        objectName: "navigationRefusal"
+        z: 1
+        visible: page.bridge !== null && page.bridge.refusal !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: refusalText.implicitHeight + 24
+        color: "#B71C1C"
+        Text {
+            id: refusalText
+            objectName: "navigationRefusalText"
+            anchors.fill: parent
+            anchors.margins: 12
+            text: page.bridge ? page.bridge.refusal : ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+            font.pixelSize: 15
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        TapHandler { onTapped: if (page.bridge) page.bridge.dismissRefusal() }
+    }
 }
 )";
 
 }  // namespace
+
+void PageBridge::decideNavigation(QObject* request) {
+    auto* navigation = qobject_cast<QWebEngineNavigationRequest*>(request);
+    if (navigation == nullptr) {
+        return;
+    }
+    if (pageMayOpen(navigation->url())) {
+        navigation->accept();
+        return;
+    }
+    navigation->reject();
+    if (navigation->isMainFrame()) {
+        setRefusal(refusedNavigationNotice());
+    }
+}
+
+void PageBridge::setRefusal(const QString& text) {
+    if (text != refusal_) {
+        refusal_ = text;
+        emit refusalChanged();
+    }
+}
 
 void PageBridge::decideCertificate(QWebEngineCertificateError error) {
     const QList<QSslCertificate> chain = error.certificateChain();
@@ -163,6 +220,9 @@ std::optional<Failure> WebEngineInstance::loadUrl(const QString& url) {
     if (!address.isValid() || address.isRelative()) {
         return Failure{QStringLiteral("The page address cannot be loaded: %1").arg(url)};
     }
+    if (!pageMayOpen(address)) {
+        return Failure{refusedNavigationNotice()};
+    }
     loadPending_ = true;
     view_->setProperty("url", address);
     return std::nullopt;
@@ -183,6 +243,10 @@ void WebEngineInstance::startScript(const QString& script, std::function<void(QV
 }
 
 void WebEngineInstance::onLoadingStatus(int status) {
+    // A document that has opened is what the moderator sees now.
+    if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        bridge_->dismissRefusal();
+    }
     if (status == QWebEngineLoadingInfo::LoadStartedStatus || !loadPending_) {
         return;
     }

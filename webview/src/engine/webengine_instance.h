@@ -18,9 +18,18 @@ namespace orvanta::webview {
 // What the page item calls back into; the QML side only forwards.
 class PageBridge : public QObject {
     Q_OBJECT
+    // Why the page's last navigation was refused; empty when none was, or
+    // once the moderator has dismissed it or another document has opened.
+    Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 public:
     explicit PageBridge(PinnedCertificateRule acceptPinned) : acceptPinned_(std::move(acceptPinned)) {}
 
+    QString refusal() const { return refusal_; }
+    Q_INVOKABLE void dismissRefusal() { setRefusal(QString()); }
+
+    // Takes a QWebEngineNavigationRequest; the page stays where it is when
+    // the address is refused.
+    Q_INVOKABLE void decideNavigation(QObject* request);
     Q_INVOKABLE void decideCertificate(QWebEngineCertificateError error);
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
     Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
@@ -28,9 +37,13 @@ public:
 signals:
     void scriptResult(int ticket, const QVariant& result);
     void loadingStatus(int status);
+    void refusalChanged();
 
 private:
+    void setRefusal(const QString& text);
+
     PinnedCertificateRule acceptPinned_;
+    QString refusal_;
 };
 
 // One browser on the web engine: a page item with a profile of its own that
