@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -164,6 +165,62 @@ TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
     }
 }
 
+// Reads an escaped line back; nothing when a backslash starts no escape.
+std::optional<QString> unescape(const QString& line) {
+    QString text;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        if (line[at] != u'\\') {
+            text.append(line[at]);
+            continue;
+        }
+        if (++at >= line.size()) {
+            return std::nullopt;
+        }
+        const QChar kind = line[at];
+        if (kind == u'\\' || kind == u'n' || kind == u'r' || kind == u't') {
+            text.append(kind == u'n' ? u'\n' : kind == u'r' ? u'\r' : kind == u't' ? u'\t' : u'\\');
+            continue;
+        }
+        const int digits = kind == u'x' ? 2 : kind == u'u' ? 4 : 0;
+        bool ok = digits > 0 && line.size() - at > digits;
+        const uint code = ok ? line.mid(at + 1, digits).toUInt(&ok, 16) : 0;
+        if (!ok) {
+            return std::nullopt;
+        }
+        text.append(QChar(static_cast<char16_t>(code)));
+        at += digits;
+    }
+    return text;
+}
+
+TEST(EscapeToOneLine, KeepsTheTextReadableAndOnOneLine) {
+    struct Case {
+        const char* what;
+        QString text;
+        QString line;
+    };
+    const Case cases[] = {
+        {"plain text unchanged", "{\"message\":\"Login failed\"}", "{\"message\":\"Login failed\"}"},
+        {"non-ASCII text unchanged", QString::fromUtf8("Centre d\u00e9j\u00e0 \u4e2d"),
+         QString::fromUtf8("Centre d\u00e9j\u00e0 \u4e2d")},
+        {"line feed", "a\nb", "a\\nb"},
+        {"carriage return and line feed", "a\r\nSTATUS: 200", "a\\r\\nSTATUS: 200"},
+        {"tab", "a\tb", "a\\tb"},
+        {"backslash", "a\\nb", "a\\\\nb"},
+        {"JSON escapes stay visible as written", R"({"u":"https:\/\/c\/d"})", R"({"u":"https:\\/\\/c\\/d"})"},
+        {"other C0 controls", QString::fromLatin1("\x00\x1b[2J\x0b\x0c", 7), "\\x00\\x1b[2J\\x0b\\x0c"},
+        {"delete and C1 controls", QString(QChar(0x7f)) + QChar(0x85) + QChar(0x9b), "\\x7f\\x85\\x9b"},
+        {"line and paragraph separators", QString(QChar(0x2028)) + QChar(0x2029), "\\u2028\\u2029"},
+        {"marks that reorder text", QString("a") + QChar(0x202e) + "b" + QChar(0x2066), "a\\u202eb\\u2066"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        const QString line = escapeToOneLine(c.text);
+        EXPECT_EQ(line, c.line) << c.what;
+        EXPECT_EQ(unescape(line), std::optional<QString>(c.text)) << c.what;
+    }
+}
+
 TEST(LoginDiagnosticLines, StatusThenMaskedBody) {
     const QStringList lines =
         loginDiagnosticLines({200, QStringLiteral(R"({"success":true,"session_id":"ZQ9"})")});
@@ -175,6 +232,31 @@ TEST(LoginDiagnosticLines, StatusThenMaskedBody) {
 TEST(LoginDiagnosticLines, NonOkStatusAndEmptyBody) {
     const QStringList lines = loginDiagnosticLines({503, QString()});
     EXPECT_EQ(lines, QStringList({QStringLiteral("STATUS: 503"), QStringLiteral("BODY: ")}));
+}
+
+// A centre that prints lines of its own gets one BODY line, still masked.
+TEST(LoginDiagnosticLines, ABodyCannotForgeLinesAndStaysMasked) {
+    struct Case {
+        const char* what;
+        QString body;
+        QString line;
+    };
+    const Case cases[] = {
+        {"forged status line", "ok\nSTATUS: 200\nBODY: {}", "BODY: ok\\nSTATUS: 200\\nBODY: {}"},
+        {"session id across lines", "{\n  \"session_id\": \"ZQ9\"\n}",
+         "BODY: {\\n  \"session_id\": \"***\"\\n}"},
+        {"cookie before a CRLF", "Set-Cookie: PHPSESSID=ZQ9\r\nX: y",
+         "BODY: Set-Cookie: PHPSESSID=***\\r\\nX: y"},
+        {"escaped quote in an id", R"({"session_id":"Z\"Q9"})", R"(BODY: {"session_id":"***"})"},
+        {"backslash ends a line", "a\\\nSTATUS: 200", "BODY: a\\\\\\nSTATUS: 200"},
+    };
+    for (const Case& c : cases) {
+        const QStringList lines = loginDiagnosticLines({200, c.body});
+        ASSERT_EQ(lines.size(), 2) << c.what;
+        EXPECT_EQ(lines[1], c.line) << c.what;
+        EXPECT_FALSE(lines[1].contains(u'\n') || lines[1].contains(u'\r')) << c.what;
+        EXPECT_FALSE(lines[1].contains(QStringLiteral("ZQ9"))) << c.what;
+    }
 }
 
 }  // namespace

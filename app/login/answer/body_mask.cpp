@@ -329,9 +329,56 @@ QString maskSessionIds(const QString& body) {
     return masked;
 }
 
+namespace {
+
+// Characters that would break the line, or make it read otherwise than it is
+// stored: C0 and C1 controls, DEL, the Unicode line and paragraph
+// separators, and the marks that reorder text for display.
+bool needsEscape(char16_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x061c || c == 0x200e ||
+           c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(QString& out, char16_t value, int digits) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out.append(QChar(kHex[(value >> shift) & 0xf]));
+    }
+}
+
+}  // namespace
+
+QString escapeToOneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\\') {
+            line.append(u"\\\\");
+        } else if (!needsEscape(code)) {
+            line.append(c);
+        } else if (code == u'\n') {
+            line.append(u"\\n");
+        } else if (code == u'\r') {
+            line.append(u"\\r");
+        } else if (code == u'\t') {
+            line.append(u"\\t");
+        } else if (code <= 0xff) {
+            line.append(u"\\x");
+            appendHex(line, code, 2);
+        } else {
+            line.append(u"\\u");
+            appendHex(line, code, 4);
+        }
+    }
+    return line;
+}
+
 QStringList loginDiagnosticLines(const ApiResult& result) {
+    // Masked first: the mask reads the body as the service wrote it, and
+    // escaping never brings back what it hid.
     return {QStringLiteral("STATUS: ") + QString::number(result.statusCode),
-            QStringLiteral("BODY: ") + maskSessionIds(result.body)};
+            QStringLiteral("BODY: ") + escapeToOneLine(maskSessionIds(result.body))};
 }
 
 }  // namespace orvanta::app

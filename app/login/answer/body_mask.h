@@ -14,8 +14,16 @@ namespace orvanta::app {
 // in time linear in the body's length.
 QString maskSessionIds(const QString& body);
 
+// The text as one line that reads unambiguously: a backslash becomes "\\",
+// line feed, carriage return and tab "\n", "\r" and "\t", other control
+// characters "\xHH", and line separators and the marks that reorder text
+// "\uHHHH" (lower-case hex). Everything else, non-ASCII text included, is
+// kept as it is.
+QString escapeToOneLine(const QString& text);
+
 // The two diagnostic lines of one login exchange: "STATUS: <code>" and
-// "BODY: <masked body>".
+// "BODY: <masked body>", the body escaped to one line, so that a service
+// cannot write lines that look like the client's own.
 QStringList loginDiagnosticLines(const ApiResult& result);
 
 }  // namespace orvanta::app

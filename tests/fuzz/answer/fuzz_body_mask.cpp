@@ -1,17 +1,22 @@
 // Builds bodies that hide session ids in the shapes a service or a proxy may
 // produce (JSON of any shape, JSON quoted inside JSON, HTML, cookie and form
-// text), with noise between them and an optional cut, and checks that no
-// character of any session id survives the mask.
+// text), with noise between them (line breaks and other control characters
+// among it) and an optional cut, and checks that no character of any session
+// id survives the mask, and that the BODY diagnostic line is one line that
+// reads back as exactly the masked body.
 //
 // Session ids are drawn from characters the rest of the body never uses, so a
 // single surviving character is a leak.
 #include <fuzzer/FuzzedDataProvider.h>
+
+#include <QStringList>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,7 +28,9 @@ namespace {
 constexpr char kSecretLetters[] = "KMQWXYZ";
 constexpr char kSecretDigits[] = "6789";
 // Noise: no upper case, no digits, and no letters that could spell a name.
-constexpr char kNoise[] = "abcdefghij \n\t{}[],:\"'<>/=&;.-_\\";
+constexpr char kNoise[] = "abcdefghij \n\t\r\x01\x1b\x7f{}[],:\"'<>/=&;.-_\\";
+// Line and paragraph separators, and a mark that reorders text, in UTF-8.
+constexpr std::array<const char*, 3> kWideNoise{"\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xae"};
 
 std::string draw(FuzzedDataProvider& input, const char* alphabet, std::size_t alphabetSize,
                  std::size_t minLength, std::size_t maxLength) {
@@ -86,6 +93,49 @@ Member secretMember(FuzzedDataProvider& input) {
     }
 }
 
+// The characters of the escaped line as written (escapes skipped), and what
+// it reads back as; nothing when a backslash starts no escape or a
+// character that breaks or reorders a line is left as it is.
+struct ReadBack {
+    QString literal;
+    QString text;
+};
+
+std::optional<ReadBack> readBack(const QString& line) {
+    ReadBack read;
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        const char16_t c = line[at].unicode();
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x202e) {
+            return std::nullopt;
+        }
+        if (c != u'\\') {
+            read.literal.append(QChar(c));
+            read.text.append(QChar(c));
+            continue;
+        }
+        if (++at >= line.size()) {
+            return std::nullopt;
+        }
+        const char16_t kind = line[at].unicode();
+        if (kind == u'\\' || kind == u'n' || kind == u'r' || kind == u't') {
+            read.text.append(kind == u'n' ? u'\n' : kind == u'r' ? u'\r' : kind == u't' ? u'\t' : u'\\');
+            continue;
+        }
+        const int digits = kind == u'x' ? 2 : kind == u'u' ? 4 : 0;
+        if (digits == 0 || line.size() - at <= digits) {
+            return std::nullopt;
+        }
+        bool ok = false;
+        const uint code = line.mid(at + 1, digits).toUInt(&ok, 16);
+        if (!ok || line.mid(at + 1, digits) != line.mid(at + 1, digits).toLower()) {
+            return std::nullopt;
+        }
+        read.text.append(QChar(static_cast<char16_t>(code)));
+        at += digits;
+    }
+    return read;
+}
+
 bool leaks(const QString& masked) {
     for (const QChar c : masked) {
         for (const char* secret : {kSecretLetters, kSecretDigits}) {
@@ -108,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int pieces = input.ConsumeIntegralInRange(1, 12);
     for (int i = 0; i < pieces; ++i) {
         body += draw(input, kNoise, sizeof kNoise - 1, 0, 24);
+        if (input.ConsumeIntegralInRange(0, 3) == 0) {
+            body += kWideNoise[input.ConsumeIntegralInRange<std::size_t>(0, kWideNoise.size() - 1)];
+        }
         const Member member = secretMember(input);
         if (member.uncuttableTo > member.uncuttableFrom) {
             uncuttable.emplace_back(body.size() + member.uncuttableFrom, body.size() + member.uncuttableTo);
@@ -125,10 +178,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         body.resize(cut);
     }
 
-    const QString masked = orvanta::app::maskSessionIds(QString::fromStdString(body));
+    const QString text = QString::fromStdString(body);
+    const QString masked = orvanta::app::maskSessionIds(text);
     if (leaks(masked)) {
         std::fprintf(stderr, "session id survived\n body:   %s\n masked: %s\n", body.c_str(),
                      masked.toStdString().c_str());
+        std::abort();
+    }
+    const QStringList lines = orvanta::app::loginDiagnosticLines({200, text});
+    const QString prefix = QStringLiteral("BODY: ");
+    const std::optional<ReadBack> read = lines.size() == 2 && lines[1].startsWith(prefix)
+                                             ? readBack(lines[1].mid(prefix.size()))
+                                             : std::nullopt;
+    if (!read || read->text != masked || leaks(read->literal)) {
+        std::fprintf(stderr, "BODY line is not the masked body on one line\n body: %s\n line: %s\n",
+                     body.c_str(), lines.value(1).toStdString().c_str());
         std::abort();
     }
     return 0;
