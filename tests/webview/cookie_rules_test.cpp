@@ -74,33 +74,7 @@ TEST(CookieRecordProblem, RefusesWhatTheBrowserWouldDropSilently) {
     }
 }
 
-TEST(StoreCookie, IsHostOnlyWithTheRecordsAttributes) {
-    CookieRecord record = session("PHPSESSID", "abc", "centre.example");
-    const QNetworkCookie stored = toStoreCookie(record);
-    EXPECT_TRUE(stored.domain().isEmpty());
-    EXPECT_EQ(stored.path(), "/");
-    EXPECT_TRUE(stored.isSessionCookie());
-    EXPECT_TRUE(stored.isSecure());
-    EXPECT_TRUE(stored.isHttpOnly());
-    EXPECT_EQ(stored.sameSitePolicy(), QNetworkCookie::SameSite::Lax);
-    EXPECT_EQ(cookieOrigin(record), QUrl("https://centre.example/"));
+TEST(CookieOrigin, IsTheSecureOriginOfTheRecordsHost) {
+    EXPECT_EQ(cookieOrigin(session("PHPSESSID", "abc", "centre.example")), QUrl("https://centre.example/"));
     EXPECT_EQ(cookieOrigin(session("SID", "1", "::1")), QUrl("https://[::1]/"));
-}
-
-TEST(ConfirmsRecord, MatchesOnlyTheSameCookieForTheSameHost) {
-    const CookieRecord record = session("SID", "abc", "centre.example");
-    QNetworkCookie added("SID", "abc");
-    added.setPath("/");
-    added.setDomain("centre.example");
-    EXPECT_TRUE(confirmsRecord(added, record));
-    added.setDomain(".centre.example");
-    EXPECT_TRUE(confirmsRecord(added, record));
-    added.setDomain("other.example");
-    EXPECT_FALSE(confirmsRecord(added, record));
-    added.setDomain("centre.example");
-    added.setValue("old");
-    EXPECT_FALSE(confirmsRecord(added, record));
-    added.setValue("abc");
-    added.setPath("/x");
-    EXPECT_FALSE(confirmsRecord(added, record));
 }

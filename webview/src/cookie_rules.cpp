@@ -18,22 +18,6 @@ bool isTokenCharacter(QChar c) {
     return c.unicode() < 0x80 && !isControl(c) && !separators.contains(c);
 }
 
-QNetworkCookie::SameSite toStoreSameSite(SameSite mode) {
-    switch (mode) {
-        case SameSite::Strict:
-            return QNetworkCookie::SameSite::Strict;
-        case SameSite::None:
-            return QNetworkCookie::SameSite::None;
-        case SameSite::Lax:
-            break;
-    }
-    return QNetworkCookie::SameSite::Lax;
-}
-
-QString withoutLeadingDot(const QString& domain) {
-    return domain.startsWith(u'.') ? domain.mid(1) : domain;
-}
-
 }  // namespace
 
 std::optional<QString> cookieRecordProblem(const CookieRecord& cookie) {
@@ -80,30 +64,12 @@ std::optional<QString> cookieRecordProblem(const CookieRecord& cookie) {
     return std::nullopt;
 }
 
-QNetworkCookie toStoreCookie(const CookieRecord& cookie) {
-    QNetworkCookie stored(cookie.name.toUtf8(), cookie.value.toUtf8());
-    stored.setPath(cookie.path);
-    if (cookie.expiry) {
-        stored.setExpirationDate(*cookie.expiry);
-    }
-    stored.setSecure(cookie.secure);
-    stored.setHttpOnly(cookie.httpOnly);
-    stored.setSameSitePolicy(toStoreSameSite(cookie.sameSite));
-    return stored;
-}
-
 QUrl cookieOrigin(const CookieRecord& cookie) {
     QUrl origin;
     origin.setScheme(QStringLiteral("https"));
     origin.setHost(cookie.domain, QUrl::StrictMode);
     origin.setPath(QStringLiteral("/"));
     return origin;
-}
-
-bool confirmsRecord(const QNetworkCookie& added, const CookieRecord& cookie) {
-    return added.name() == cookie.name.toUtf8() && added.value() == cookie.value.toUtf8() &&
-           added.path() == cookie.path &&
-           withoutLeadingDot(added.domain()).compare(cookie.domain, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace orvanta::webview

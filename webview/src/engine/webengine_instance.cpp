@@ -11,6 +11,7 @@
 #include <QWebEngineNavigationRequest>
 
 #include "../cookie_rules.h"
+#include "store_cookie.h"
 #include "../navigation_rules.h"
 
 namespace orvanta::webview {
