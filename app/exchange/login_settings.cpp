@@ -1,7 +1,7 @@
 #include "exchange/login_settings.h"
 
 #include <QRegularExpression>
-#include <optional>
+#include <algorithm>
 
 namespace orvanta::app {
 
@@ -10,42 +10,37 @@ namespace {
 constexpr auto kServiceHostVariable = "ORVANTA_SERVICE_HOST";
 constexpr auto kFallbackHostsVariable = "ORVANTA_FALLBACK_HOSTS";
 constexpr auto kPinnedVariable = "ORVANTA_PINNED_SHA256";
-constexpr qsizetype kSha256Length = 32;
 
-// Our own values under a domain reserved for examples; a deployment sets the
-// real ones through the environment.
-LoginSettings compiledInDefaults() {
-    LoginSettings settings;
-    settings.serviceHost = QStringLiteral("centre.orvanta.example");
-    settings.fallbackHosts = {QStringLiteral("orvanta.example"), QStringLiteral("www.orvanta.example"),
-                              QStringLiteral("centre.orvanta.example")};
-    // A placeholder that no certificate hashes to, so nothing is pinned until
-    // a deployment names its certificate.
-    settings.pinnedSha256 = {QByteArray(kSha256Length, '\0')};
-    return settings;
+// Whole-text matches: a plain "^...$" would also take a text that ends in a
+// line feed, which the configure step's check refuses.
+bool matchesWhole(const QRegularExpression& pattern, const QString& text) {
+    return pattern.match(text).hasMatch();
 }
 
 bool isHostName(const QString& host) {
-    static const QRegularExpression label(QStringLiteral("^[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?$"));
+    static const QRegularExpression label(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?")));
     if (host.isEmpty() || host.size() > 253) {
         return false;
     }
     for (const QString& part : host.split(u'.')) {
-        if (!label.match(part).hasMatch()) {
+        if (!matchesWhole(label, part)) {
             return false;
         }
     }
     return true;
 }
 
-// "host" or "host:port", host lower-cased; empty when malformed.
-QString parseServiceHost(const QString& value) {
-    QString host = value.toLower();
+}  // namespace
+
+QString parseServiceHost(const QString& text) {
+    QString host = text.trimmed().toLower();
     const qsizetype colon = host.indexOf(u':');
     if (colon >= 0) {
-        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        static const QRegularExpression digits(
+            QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,5}")));
         const QString port = host.mid(colon + 1);
-        if (!digits.match(port).hasMatch() || port.toInt() < 1 || port.toInt() > 65535) {
+        if (!matchesWhole(digits, port) || port.toInt() < 1 || port.toInt() > 65535) {
             return {};
         }
         host.truncate(colon);
@@ -54,35 +49,34 @@ QString parseServiceHost(const QString& value) {
     return isHostName(host) ? host : QString();
 }
 
-std::optional<std::array<QString, 3>> parseFallbackHosts(const QString& value) {
-    const QStringList names = value.split(u',');
+std::vector<QString> parseFallbackHosts(const QString& text) {
+    const QStringList names = text.split(u',');
     if (names.size() != 3) {
-        return std::nullopt;
+        return {};
     }
-    std::array<QString, 3> hosts;
-    for (qsizetype i = 0; i < 3; ++i) {
-        hosts[i] = names[i].trimmed().toLower();
-        if (!isHostName(hosts[i])) {
-            return std::nullopt;
+    std::vector<QString> hosts;
+    for (const QString& name : names) {
+        hosts.push_back(name.trimmed().toLower());
+        if (!isHostName(hosts.back())) {
+            return {};
         }
     }
     return hosts;
 }
 
-std::optional<std::vector<QByteArray>> parsePins(const QString& value) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+std::vector<QByteArray> parsePinnedSha256(const QString& text) {
+    static const QRegularExpression hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{64}")));
     std::vector<QByteArray> pins;
-    for (QString pin : value.split(u',')) {
+    for (QString pin : text.split(u',')) {
         pin = pin.trimmed().remove(u':');
-        if (!hex.match(pin).hasMatch()) {
-            return std::nullopt;
+        if (!matchesWhole(hex, pin)) {
+            return {};
         }
         pins.push_back(QByteArray::fromHex(pin.toLatin1()));
     }
     return pins;
 }
-
-}  // namespace
 
 QString LoginSettings::loginEndpoint() const {
     return QStringLiteral("https://%1/center/api/center_login_api.php").arg(serviceHost);
@@ -92,9 +86,52 @@ QString LoginSettings::defaultDashboardUrl() const {
     return QStringLiteral("https://%1/center/dashboard.php").arg(serviceHost);
 }
 
-LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,
+namespace {
+
+// The built-in values passed the same rules at the configure step, so a
+// problem here means the program was built around that check; it is reported
+// and leaves the setting empty, which reaches no service and pins nothing.
+LoginSettings parseBuiltIn(const LoginSettingsTexts& texts,
+                           const std::function<void(const QString& problem)>& report) {
+    LoginSettings settings;
+    settings.serviceHost = parseServiceHost(texts.serviceHost);
+    if (settings.serviceHost.isEmpty()) {
+        report(QStringLiteral("the built-in service host is malformed: \"%1\"").arg(texts.serviceHost));
+    }
+    if (const std::vector<QString> hosts = parseFallbackHosts(texts.fallbackHosts); !hosts.empty()) {
+        std::copy(hosts.begin(), hosts.end(), settings.fallbackHosts.begin());
+    } else {
+        report(QStringLiteral("the built-in fallback hosts are malformed: \"%1\"").arg(texts.fallbackHosts));
+    }
+    settings.pinnedSha256 = parsePinnedSha256(texts.pinnedSha256);
+    if (settings.pinnedSha256.empty()) {
+        report(
+            QStringLiteral("the built-in pinned fingerprints are malformed: \"%1\"").arg(texts.pinnedSha256));
+    }
+    return settings;
+}
+
+void reportIgnoredInLockedBuild(const std::function<QString(const char* name)>& environment,
                                 const std::function<void(const QString& problem)>& report) {
-    LoginSettings settings = compiledInDefaults();
+    for (const char* name : {kServiceHostVariable, kFallbackHostsVariable, kPinnedVariable}) {
+        if (!environment(name).trimmed().isEmpty()) {
+            report(QStringLiteral("%1 is ignored: this build's login settings are locked to its built-in "
+                                  "values")
+                       .arg(QLatin1StringView(name)));
+        }
+    }
+}
+
+}  // namespace
+
+LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
+                                const std::function<QString(const char* name)>& environment,
+                                const std::function<void(const QString& problem)>& report) {
+    LoginSettings settings = parseBuiltIn(builtIn.texts, report);
+    if (builtIn.locked) {
+        reportIgnoredInLockedBuild(environment, report);
+        return settings;
+    }
 
     if (const QString value = environment(kServiceHostVariable).trimmed(); !value.isEmpty()) {
         if (const QString host = parseServiceHost(value); !host.isEmpty()) {
@@ -106,8 +143,8 @@ LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& 
     }
 
     if (const QString value = environment(kFallbackHostsVariable).trimmed(); !value.isEmpty()) {
-        if (const auto hosts = parseFallbackHosts(value)) {
-            settings.fallbackHosts = *hosts;
+        if (const std::vector<QString> hosts = parseFallbackHosts(value); !hosts.empty()) {
+            std::copy(hosts.begin(), hosts.end(), settings.fallbackHosts.begin());
         } else {
             report(QStringLiteral("%1 must be three host names separated by commas: \"%2\"; keeping the "
                                   "built-in hosts")
@@ -116,8 +153,8 @@ LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& 
     }
 
     if (const QString value = environment(kPinnedVariable).trimmed(); !value.isEmpty()) {
-        if (auto pins = parsePins(value)) {
-            settings.pinnedSha256 = std::move(*pins);
+        if (std::vector<QByteArray> pins = parsePinnedSha256(value); !pins.empty()) {
+            settings.pinnedSha256 = std::move(pins);
         } else {
             report(QStringLiteral("%1 must be SHA-256 fingerprints in hex separated by commas: \"%2\"; no "
                                   "certificate from it is pinned")
@@ -125,6 +162,11 @@ LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& 
         }
     }
     return settings;
+}
+
+LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,
+                                const std::function<void(const QString& problem)>& report) {
+    return loadLoginSettings(builtInLoginSettings(), environment, report);
 }
 
 }  // namespace orvanta::app

@@ -25,9 +25,44 @@ struct LoginSettings {
     QString defaultDashboardUrl() const;
 };
 
-// Reads the settings from the given environment lookup on top of the
-// compiled-in defaults. A malformed value is reported through `report` and
-// the default stays: a bad value never widens what is trusted.
+// The settings as texts, in the form of the environment variables
+// ORVANTA_SERVICE_HOST, ORVANTA_FALLBACK_HOSTS and ORVANTA_PINNED_SHA256.
+struct LoginSettingsTexts {
+    QString serviceHost;
+    QString fallbackHosts;
+    QString pinnedSha256;
+};
+
+// The centre's settings built into the program by the configure step (the
+// CMake cache variables of the same names), which checked them with the same
+// rules as the parsers below. A locked build never reads the environment.
+struct BuiltInLoginSettings {
+    LoginSettingsTexts texts;
+    bool locked = false;
+};
+
+// What this program was built with.
+BuiltInLoginSettings builtInLoginSettings();
+
+// The parsers shared by the built-in values and the environment; each gives
+// an empty result for a malformed text.
+// "host" or "host:port", lower-cased.
+QString parseServiceHost(const QString& text);
+// Exactly three comma-separated host names, lower-cased.
+std::vector<QString> parseFallbackHosts(const QString& text);
+// One or more comma-separated hex SHA-256 digests, colons allowed; none at
+// all when one of them is malformed.
+std::vector<QByteArray> parsePinnedSha256(const QString& text);
+
+// Reads the settings: the built-in values and, unless the build is locked,
+// the environment over them. A malformed environment value is reported
+// through `report` and the built-in value stays: a bad value never widens what
+// is trusted. In a locked build a variable that is set is reported as ignored.
+LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
+                                const std::function<QString(const char* name)>& environment,
+                                const std::function<void(const QString& problem)>& report);
+
+// The same with this program's built-in values.
 LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,
                                 const std::function<void(const QString& problem)>& report);
 

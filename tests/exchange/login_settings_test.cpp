@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
@@ -16,9 +17,23 @@ struct Loaded {
     QStringList problems;
 };
 
-Loaded load(const Environment& environment) {
+const QString kPinHex = QString(64, u'a');
+const QByteArray kPin = QByteArray(32, '\xAA');
+const QString kBuiltInPinHex = QString(64, u'0');
+
+// Built-in values of a test's own, so that the cases hold whatever centre
+// this build was configured for.
+const BuiltInLoginSettings kUnlocked{
+    {"centre.orvanta.example", "orvanta.example,www.orvanta.example,centre.orvanta.example", kBuiltInPinHex},
+    false};
+const std::array<QString, 3> kDefaultHosts = {"orvanta.example", "www.orvanta.example",
+                                              "centre.orvanta.example"};
+const std::vector<QByteArray> kDefaultPins = {QByteArray(32, '\0')};
+
+Loaded load(const Environment& environment, const BuiltInLoginSettings& builtIn = kUnlocked) {
     Loaded loaded;
     loaded.settings = loadLoginSettings(
+        builtIn,
         [&](const char* name) {
             const auto found = environment.find(name);
             return found == environment.end() ? QString() : found->second;
@@ -27,20 +42,30 @@ Loaded load(const Environment& environment) {
     return loaded;
 }
 
-const QString kPinHex = QString(64, u'a');
-const QByteArray kPin = QByteArray(32, '\xAA');
-
-TEST(LoginSettingsDefaults, AreOurExampleDomainAndAPinThatMatchesNothing) {
+TEST(LoginSettingsDefaults, AreTheBuiltInValues) {
     const Loaded loaded = load({});
     EXPECT_TRUE(loaded.problems.isEmpty());
     EXPECT_EQ(loaded.settings.serviceHost, "centre.orvanta.example");
-    EXPECT_EQ(loaded.settings.fallbackHosts,
-              (std::array<QString, 3>{"orvanta.example", "www.orvanta.example", "centre.orvanta.example"}));
-    ASSERT_EQ(loaded.settings.pinnedSha256.size(), 1u);
-    EXPECT_EQ(loaded.settings.pinnedSha256[0].size(), 32);
+    EXPECT_EQ(loaded.settings.fallbackHosts, kDefaultHosts);
+    EXPECT_EQ(loaded.settings.pinnedSha256, kDefaultPins);
     EXPECT_EQ(loaded.settings.loginEndpoint(),
               "https://centre.orvanta.example/center/api/center_login_api.php");
     EXPECT_EQ(loaded.settings.defaultDashboardUrl(), "https://centre.orvanta.example/center/dashboard.php");
+}
+
+// The configure step wrote values that the client's own parser takes as
+// they are: no problem reported, nothing left empty.
+TEST(LoginSettingsBuiltIn, ThisBuildsValuesParseWithoutProblems) {
+    QStringList problems;
+    const LoginSettings settings = loadLoginSettings(
+        builtInLoginSettings(), [](const char*) { return QString(); },
+        [&](const QString& problem) { problems << problem; });
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
+    EXPECT_FALSE(settings.serviceHost.isEmpty());
+    EXPECT_FALSE(settings.pinnedSha256.empty());
+    for (const QString& host : settings.fallbackHosts) {
+        EXPECT_FALSE(host.isEmpty());
+    }
 }
 
 struct SettingsCase {
@@ -51,10 +76,6 @@ struct SettingsCase {
     std::vector<QByteArray> pins;
     int problems;
 };
-
-const std::array<QString, 3> kDefaultHosts = {"orvanta.example", "www.orvanta.example",
-                                              "centre.orvanta.example"};
-const std::vector<QByteArray> kDefaultPins = {QByteArray(32, '\0')};
 
 class LoginSettingsTable : public ::testing::TestWithParam<SettingsCase> {};
 
@@ -88,24 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
                      kDefaultHosts,
                      kDefaultPins,
                      1},
-        SettingsCase{"HostWithScheme",
-                     {{"ORVANTA_SERVICE_HOST", "https://a.test"}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
-        SettingsCase{"PortOutOfRange",
-                     {{"ORVANTA_SERVICE_HOST", "a.test:70000"}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
-        SettingsCase{"UserInfoInHost",
-                     {{"ORVANTA_SERVICE_HOST", "u@a.test"}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
         SettingsCase{"ThreeFallbackHosts",
                      {{"ORVANTA_FALLBACK_HOSTS", "Example.test, www.example.test ,api.example.test"}},
                      "centre.orvanta.example",
@@ -114,18 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         SettingsCase{"FourFallbackHosts",
                      {{"ORVANTA_FALLBACK_HOSTS", "a.test,b.test,c.test,d.test"}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
-        SettingsCase{"FallbackHostWithPort",
-                     {{"ORVANTA_FALLBACK_HOSTS", "a.test,b.test,c.test:443"}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
-        SettingsCase{"WildcardFallbackHost",
-                     {{"ORVANTA_FALLBACK_HOSTS", "*.test,b.test,c.test"}},
                      "centre.orvanta.example",
                      kDefaultHosts,
                      kDefaultPins,
@@ -144,12 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
                      kDefaultHosts,
                      kDefaultPins,
                      1},
-        SettingsCase{"EmptyPinEntryIsMalformed",
-                     {{"ORVANTA_PINNED_SHA256", kPinHex + ","}},
-                     "centre.orvanta.example",
-                     kDefaultHosts,
-                     kDefaultPins,
-                     1},
         SettingsCase{"EachBadValueIsReported",
                      {{"ORVANTA_SERVICE_HOST", "bad host"},
                       {"ORVANTA_FALLBACK_HOSTS", "x"},
@@ -158,6 +143,127 @@ INSTANTIATE_TEST_SUITE_P(
                      kDefaultHosts,
                      kDefaultPins,
                      3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A locked build takes nothing from the environment, well formed or not, and
+// says so once for each variable that is set.
+TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {
+    BuiltInLoginSettings locked = kUnlocked;
+    locked.locked = true;
+    const Environment redirect = {{"ORVANTA_SERVICE_HOST", "attacker.test"},
+                                  {"ORVANTA_FALLBACK_HOSTS", "attacker.test,www.attacker.test,attacker.test"},
+                                  {"ORVANTA_PINNED_SHA256", kPinHex}};
+    const Loaded loaded = load(redirect, locked);
+    EXPECT_EQ(loaded.settings.serviceHost, "centre.orvanta.example");
+    EXPECT_EQ(loaded.settings.fallbackHosts, kDefaultHosts);
+    EXPECT_EQ(loaded.settings.pinnedSha256, kDefaultPins);
+    ASSERT_EQ(loaded.problems.size(), 3) << loaded.problems.join(" | ").toStdString();
+    for (const QString& problem : loaded.problems) {
+        EXPECT_TRUE(problem.contains("is ignored: this build's login settings are locked"))
+            << problem.toStdString();
+        EXPECT_FALSE(problem.contains("attacker")) << "a locked build echoes no redirect";
+    }
+
+    EXPECT_TRUE(load({{"ORVANTA_SERVICE_HOST", "  "}}, locked).problems.isEmpty())
+        << "a blank variable is unset";
+}
+
+// The configure step checks the built-in values with its own rules (CMake
+// cannot run the client's parser); one table holds both to the same verdicts,
+// so a value is never refused by one and taken by the other.
+enum class Kind { ServiceHost, FallbackHosts, PinnedSha256 };
+
+struct RuleCase {
+    const char* name;
+    Kind kind;
+    QString value;
+    bool accepted;
+};
+
+bool clientAccepts(const RuleCase& c) {
+    switch (c.kind) {
+        case Kind::ServiceHost:
+            return !parseServiceHost(c.value).isEmpty();
+        case Kind::FallbackHosts:
+            return !parseFallbackHosts(c.value).empty();
+        case Kind::PinnedSha256:
+            return !parsePinnedSha256(c.value).empty();
+    }
+    return false;
+}
+
+QString configureCheckVerdict(const RuleCase& c) {
+    const char* kinds[] = {"service_host", "fallback_hosts", "pinned_sha256"};
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(QStringLiteral(ORVANTA_CMAKE_COMMAND),
+                {QStringLiteral("-DKIND=%1").arg(kinds[static_cast<int>(c.kind)]),
+                 QStringLiteral("-DVALUE=") + c.value, QStringLiteral("-P"),
+                 QStringLiteral(ORVANTA_LOGIN_SETTINGS_CHECK)});
+    if (!cmake.waitForFinished(30000) || cmake.exitCode() != 0) {
+        return QStringLiteral("cmake failed: ") + QString::fromUtf8(cmake.readAll());
+    }
+    return QString::fromUtf8(cmake.readAll()).trimmed();
+}
+
+class LoginSettingsRules : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(LoginSettingsRules, ClientAndConfigureStepAgree) {
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(clientAccepts(c), c.accepted) << "the client's parser";
+    const QString verdict = configureCheckVerdict(c);
+    EXPECT_TRUE(c.accepted ? verdict == "accepted" : verdict.startsWith("refused: "))
+        << "the configure step's check said: " << verdict.toStdString();
+}
+
+const QString kLongLabel = QString(63, u'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginSettingsRules,
+    ::testing::Values(
+        RuleCase{"HostName", Kind::ServiceHost, "centre.example.org", true},
+        RuleCase{"HostUpperCaseWithPort", Kind::ServiceHost, " Centre.Example.org:8443 ", true},
+        RuleCase{"HostAddress", Kind::ServiceHost, "127.0.0.1", true},
+        RuleCase{"HostLongestLabel", Kind::ServiceHost, kLongLabel + ".test", true},
+        RuleCase{"HostLabelTooLong", Kind::ServiceHost, kLongLabel + "a.test", false},
+        RuleCase{"HostTooLong", Kind::ServiceHost, (kLongLabel + ".").repeated(4) + "a", false},
+        RuleCase{"HostEmpty", Kind::ServiceHost, "", false},
+        RuleCase{"HostWithPath", Kind::ServiceHost, "evil.test/x", false},
+        RuleCase{"HostWithScheme", Kind::ServiceHost, "https://a.test", false},
+        RuleCase{"HostWithUserInfo", Kind::ServiceHost, "u@a.test", false},
+        RuleCase{"HostUnderscore", Kind::ServiceHost, "a_b.test", false},
+        RuleCase{"HostLeadingHyphen", Kind::ServiceHost, "-a.test", false},
+        RuleCase{"HostTrailingDot", Kind::ServiceHost, "a.test.", false},
+        RuleCase{"HostEmptyLabel", Kind::ServiceHost, "a..test", false},
+        RuleCase{"HostLineFeedInside", Kind::ServiceHost, "a\n.test", false},
+        RuleCase{"HostNonAscii", Kind::ServiceHost,
+                 QString::fromUtf8("b\xc3\xbc"
+                                   "cher.test"),
+                 false},
+        RuleCase{"PortZero", Kind::ServiceHost, "a.test:0", false},
+        RuleCase{"PortOutOfRange", Kind::ServiceHost, "a.test:70000", false},
+        RuleCase{"PortHighest", Kind::ServiceHost, "a.test:65535", true},
+        RuleCase{"PortEmpty", Kind::ServiceHost, "a.test:", false},
+        RuleCase{"PortTwice", Kind::ServiceHost, "a.test:443:1", false},
+        RuleCase{"PortLineFeedAfter", Kind::ServiceHost, "a.test:443\n.b", false},
+        RuleCase{"ThreeHosts", Kind::FallbackHosts, "Example.test, www.example.test ,api.example.test", true},
+        RuleCase{"TwoHosts", Kind::FallbackHosts, "a.test,b.test", false},
+        RuleCase{"FourHosts", Kind::FallbackHosts, "a.test,b.test,c.test,d.test", false},
+        RuleCase{"EmptyThirdHost", Kind::FallbackHosts, "a.test,b.test,", false},
+        RuleCase{"HostWithPortAmongFallbacks", Kind::FallbackHosts, "a.test,b.test,c.test:443", false},
+        RuleCase{"WildcardHost", Kind::FallbackHosts, "*.test,b.test,c.test", false},
+        RuleCase{"SemicolonsForCommas", Kind::FallbackHosts, "a.test;b.test;c.test", false},
+        RuleCase{"OnePin", Kind::PinnedSha256, kPinHex, true},
+        RuleCase{"PinsWithColonsAndSpaces", Kind::PinnedSha256,
+                 " " + QString(kPinHex).replace(QRegularExpression("(..)(?!$)"), "\\1:") + " , " + kPinHex,
+                 true},
+        RuleCase{"PinTooShort", Kind::PinnedSha256, kPinHex.left(62), false},
+        RuleCase{"PinTooLong", Kind::PinnedSha256, kPinHex + "aa", false},
+        RuleCase{"PinNotHex", Kind::PinnedSha256, QString(64, u'g'), false},
+        RuleCase{"PinLineFeedAfter", Kind::PinnedSha256, kPinHex + "\n" + kPinHex.left(2), false},
+        RuleCase{"EmptyPinEntry", Kind::PinnedSha256, kPinHex + ",", false},
+        RuleCase{"NoPin", Kind::PinnedSha256, "", false},
+        RuleCase{"SemicolonBetweenPins", Kind::PinnedSha256, kPinHex + ";" + kPinHex, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,148 @@
+# The centre's login settings built into the client, checked at the configure
+# step with the rules of the client's own parser (app/exchange/login_settings.cpp),
+# so that a malformed value stops the configure step instead of reaching a
+# build. The rules, as there:
+#   service host     a host name, lower-cased, optionally ":port" (1 to 65535)
+#   fallback hosts   exactly three host names separated by commas
+#   pinned SHA-256   one or more fingerprints of 64 hex digits, colons allowed,
+#                    separated by commas
+# where a host name is 1 to 253 characters: labels of 1 to 63 letters, digits
+# and inner hyphens, separated by dots. Whitespace around a value or an item
+# is dropped.
+#
+# Also runs as a script, for the test that holds these rules and the client's
+# parser to one table of cases:
+#   cmake -DKIND=service_host|fallback_hosts|pinned_sha256 -DVALUE=... -P OrvantaLoginSettings.cmake
+# prints "accepted" or "refused: <reason>".
+
+cmake_policy(VERSION 3.25)
+
+# Sets OUT to an empty text when NAME (lower-cased already) is a host name,
+# else to the reason it is not.
+function(_orvanta_host_name_problem name out)
+  string(LENGTH "${name}" length)
+  if(length EQUAL 0)
+    set(problem "an empty host name")
+  elseif(length GREATER 253)
+    set(problem "a host name longer than 253 characters")
+  elseif(NOT name MATCHES "^[a-z0-9.-]+$")
+    set(problem "\"${name}\" holds a character other than letters, digits, '-' and '.'")
+  else()
+    set(problem "")
+    # Dots split labels; an empty label (a leading, trailing or doubled dot)
+    # shows as a label that does not match.
+    string(REPLACE "." ";" labels "${name}")
+    if(name MATCHES "^\\.|\\.\\.|\\.$")
+      set(problem "\"${name}\" has an empty label")
+    endif()
+    foreach(label IN LISTS labels)
+      string(LENGTH "${label}" label_length)
+      if(label_length GREATER 63)
+        set(problem "\"${name}\" has a label longer than 63 characters")
+      elseif(NOT label STREQUAL "" AND NOT label MATCHES "^[a-z0-9]([a-z0-9-]*[a-z0-9])?$")
+        set(problem "\"${name}\" has a label that starts or ends with '-'")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# Each checker sets OUT to an empty text when VALUE is well formed, else to
+# the reason it is not.
+function(orvanta_service_host_problem value out)
+  string(STRIP "${value}" host)
+  string(TOLOWER "${host}" host)
+  set(problem "")
+  string(FIND "${host}" ":" colon)
+  if(colon GREATER_EQUAL 0)
+    math(EXPR after "${colon} + 1")
+    string(SUBSTRING "${host}" ${after} -1 port)
+    string(SUBSTRING "${host}" 0 ${colon} host)
+    if(NOT port MATCHES "^[0-9]+$")
+      set(problem "the port \"${port}\" is not a number")
+    else()
+      string(LENGTH "${port}" port_length)
+      if(port_length GREATER 5 OR port LESS 1 OR port GREATER 65535)
+        set(problem "the port \"${port}\" is not between 1 and 65535")
+      endif()
+    endif()
+  endif()
+  if(problem STREQUAL "")
+    _orvanta_host_name_problem("${host}" problem)
+  endif()
+  set(${out} "${problem}" PARENT_SCOPE)
+endfunction()
+
+function(orvanta_fallback_hosts_problem value out)
+  if(value MATCHES ";")
+    set(${out} "a ';' is not a separator; separate the hosts with commas" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "," ";" names "${value},")
+  list(POP_BACK names)  # the comma added above keeps an empty last item visible
+  list(LENGTH names count)
+  if(NOT count EQUAL 3)
+    set(${out} "${count} hosts where the apex domain, its www host and the service host make three"
+        PARENT_SCOPE)
+    return()
+  endif()
+  foreach(name IN LISTS names)
+    string(STRIP "${name}" name)
+    string(TOLOWER "${name}" name)
+    _orvanta_host_name_problem("${name}" problem)
+    if(NOT problem STREQUAL "")
+      set(${out} "${problem}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(orvanta_pinned_sha256_problem value out)
+  if(value MATCHES ";")
+    set(${out} "a ';' is not a separator; separate the fingerprints with commas" PARENT_SCOPE)
+    return()
+  endif()
+  string(STRIP "${value}" stripped)
+  if(stripped STREQUAL "")
+    set(${out} "no fingerprint at all" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "," ";" pins "${value},")
+  list(POP_BACK pins)
+  foreach(pin IN LISTS pins)
+    string(STRIP "${pin}" pin)
+    string(REPLACE ":" "" digits "${pin}")
+    if(NOT digits MATCHES "^[0-9a-fA-F]+$")
+      set(${out} "\"${pin}\" is not a fingerprint in hex" PARENT_SCOPE)
+      return()
+    endif()
+    string(LENGTH "${digits}" length)
+    if(NOT length EQUAL 64)
+      set(${out} "\"${pin}\" has ${length} hex digits where a SHA-256 fingerprint has 64" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# Stops the configure step when one of the cache variables is malformed.
+function(orvanta_check_login_settings)
+  foreach(setting IN ITEMS service_host fallback_hosts pinned_sha256)
+    string(TOUPPER "ORVANTA_${setting}" variable)
+    cmake_language(CALL orvanta_${setting}_problem "${${variable}}" problem)
+    if(NOT problem STREQUAL "")
+      message(FATAL_ERROR "${variable} is malformed: ${problem}.\n"
+                          "It is built into the client as the centre's setting; the value was \"${${variable}}\".")
+    endif()
+  endforeach()
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_language(CALL orvanta_${KIND}_problem "${VALUE}" problem)
+  if(problem STREQUAL "")
+    message("accepted")
+  else()
+    message("refused: ${problem}")
+  endif()
+endif()

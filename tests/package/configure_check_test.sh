@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A malformed built-in setting stops the configure step, naming the variable
+# and the reason, and a well-formed one passes the check:
+#   configure_check_test.sh CMAKE SOURCE_DIR
+# Each case configures a fresh folder; the check runs before any package is
+# looked for, so a refusal comes within seconds.
+set -uo pipefail
+cmake=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+pin=$(printf 'ab%.0s' {1..32})
+
+# configure_refuses NAME VARIABLE=VALUE EXPECTED_TEXT
+configure_refuses() {
+    local name=$1 setting=$2 expected=$3 output
+    output=$("$cmake" -S "$source" -B "$work/$name" -G Ninja "-D$setting" 2>&1)
+    # CMake wraps its messages: compare with the lines joined.
+    if (($? != 0)) && tr -s ' \n' '  ' <<<"$output" | grep -qF -- "$expected"; then
+        echo "ok: $name"
+    else
+        echo "FAILED: $name: expected the configure step to stop with \"$expected\""
+        sed 's/^/  /' <<<"$output" | tail -n 20
+        failures=$((failures + 1))
+    fi
+}
+
+configure_refuses service_host_with_path "ORVANTA_SERVICE_HOST=centre.example.org/login" \
+    'ORVANTA_SERVICE_HOST is malformed: "centre.example.org/login" holds a character'
+configure_refuses two_fallback_hosts "ORVANTA_FALLBACK_HOSTS=example.org,centre.example.org" \
+    "ORVANTA_FALLBACK_HOSTS is malformed: 2 hosts where"
+configure_refuses short_pin "ORVANTA_PINNED_SHA256=${pin:0:62}" \
+    "ORVANTA_PINNED_SHA256 is malformed: \"${pin:0:62}\" has 62 hex digits"
+configure_refuses pin_list_with_semicolons "ORVANTA_PINNED_SHA256=$pin;$pin" \
+    "ORVANTA_PINNED_SHA256 is malformed: a ';' is not a separator"
+
+# A good centre passes the check (the rest of this configure may still fail
+# on this machine; only the check's verdict counts here).
+output=$("$cmake" -S "$source" -B "$work/good" -G Ninja -DORVANTA_LOGIC_ONLY=ON -DBUILD_TESTING=OFF \
+    -DORVANTA_SERVICE_HOST=Centre.Example.org:8443 "-DORVANTA_FALLBACK_HOSTS=example.org, www.example.org, centre.example.org" \
+    "-DORVANTA_PINNED_SHA256=$pin,${pin//ab/ab:}" 2>&1)
+if grep -q "is malformed" <<<"$output"; then
+    echo "FAILED: a well-formed centre was refused"
+    sed 's/^/  /' <<<"$output" | tail -n 20
+    failures=$((failures + 1))
+else
+    echo "ok: a well-formed centre passes"
+fi
+
+((failures == 0))
