@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # One end-to-end case of the client against the demo centre:
-#   client_e2e_test.sh BIN_FOLDER CASE
+#   client_e2e_test.sh BIN_FOLDER CASE [CLIENT]
+# BIN_FOLDER holds the demo centre and, unless CLIENT names another program
+# (an installed orvanta, say), the client.
 # The evidence is what each side wrote: the centre's request log, the
 # client's standard output (STATUS and BODY lines) and what the window shows.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
 case_name=$2
+client="${3:-$bin/orvanta}"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 # Chromium's sandbox refuses to start for root: run by root (containers, CI), the client's browser goes without.
@@ -45,7 +48,7 @@ finish() {
 }
 
 start_client() {
-    driver_start_client "$bin/orvanta" "${settings[@]}" || {
+    driver_start_client "$client" "${settings[@]}" || {
         echo "FAILED: the client did not start"
         show_logs
         exit 1
