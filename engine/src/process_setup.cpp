@@ -14,6 +14,7 @@ void prepareProcess() {
     // be chosen before the application object exists. The web engine itself
     // is loaded only when a dashboard needs it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_APPLICATION_ID));
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     static int argumentCount = 1;
     static char programName[] = "orvanta";
