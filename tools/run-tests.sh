@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ORVANTA_BUILD_DIR:-$root/build}"
 jobs="${ORVANTA_JOBS:-$(nproc)}"
 
-bash "$root/tools/setup.sh"
+bash "$root/tools/setup.sh" client tests
 
 echo "== sanitizer build of the pure logic"
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -30,7 +30,8 @@ echo "== the Windows host under Wine"
 bash "$root/tools/test-windows-host.sh" "$build/win32"
 
 echo "== the client: full build and every test"
-cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON
+cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
+  -DBUILD_TESTING=ON
 cmake --build "$build/main" -j "$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   ctest --test-dir "$build/main" --output-on-failure --timeout 300

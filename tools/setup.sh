@@ -1,30 +1,67 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing orvanta need.
+# Installs the Debian packages that a job needs:
+#   tools/setup.sh [JOB...]      (default: client)
+# client   build the client and run it against the demo centre, with a display
+# demo     run that demo without a display: a scripted run on a virtual one
+# package  pack the Debian package (cpack) and check it
+# tests    everything else the test command runs: the tests' own libraries and
+#          tools, the sanitizers' and fuzzers' compiler, the Windows host's
+#          cross compiler and Wine; with demo and package
 # Safe to run again: it only asks apt for what is missing.
 set -euo pipefail
 
-packages=(
+client=(
   # build
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ pkg-config
   # Qt 6: Quick, Controls (Material), WebEngine, coroutines
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-private-dev
-  qt6-webengine-dev qt6-httpserver-dev qcoro-qt6-dev
+  qt6-webengine-dev qcoro-qt6-dev
+  # what the running client loads by name (the package lists them too)
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-  qml6-module-qttest qml6-module-qtwebengine qml6-module-qtquick-dialogs
+  qml6-module-qtwebengine
   qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri libxcb1-dev
-  # fonts and icons
   fonts-dejavu-core fonts-material-design-icons-iconfont
-  # JSON, HTTP test servers, TLS
-  nlohmann-json3-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev curl
-  # tests: display, input, screenshots, fuzzing, benchmarks
-  xvfb xauth xdotool x11-utils imagemagick clang-15 libfuzzer-15-dev hyperfine
+  # JSON; the demo centre's HTTPS server and certificates
+  nlohmann-json3-dev libcpp-httplib-dev libssl-dev openssl
+)
+demo=(
+  # a virtual display, typed input, screenshots
+  xvfb xauth xdotool x11-utils imagemagick
+)
+package=(
+  # packing: dpkg-shlibdeps, and the file types cpack asks about
+  dpkg-dev file
+  # checking: the package, the menu entry, the metainfo
+  lintian desktop-file-utils appstream
+)
+tests=(
+  "${demo[@]}" "${package[@]}"
+  # test libraries, formatting, the QML test runner's modules
+  googletest zlib1g-dev curl clang-format qml6-module-qttest
+  # sanitizers and fuzzing
+  clang-15 libfuzzer-15-dev
+  # benchmarks
+  hyperfine
   # the Windows host: cross compiler and Wine
-  mingw-w64 wine wine64 googletest
+  mingw-w64 wine wine64
 )
 
+jobs=("$@")
+((${#jobs[@]})) || jobs=(client)
+wanted=()
+for job in "${jobs[@]}"; do
+  case "$job" in
+    client) wanted+=("${client[@]}") ;;
+    demo) wanted+=("${demo[@]}") ;;
+    package) wanted+=("${package[@]}") ;;
+    tests) wanted+=("${tests[@]}") ;;
+    *) echo "tools/setup.sh: unknown job \"$job\" (client, demo, package, tests)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for package in "${packages[@]}"; do
+for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
@@ -33,5 +70,5 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo apt-get install -y -qq --no-install-recommends $(printf '%s\n' "${missing[@]}" | sort -u)
 fi
