@@ -3,7 +3,9 @@
 #   the full build (warnings as errors) with all tests, under a virtual display;
 #   the pure logic again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   bounded fuzzing runs of the parsers (clang, libFuzzer);
-#   the Windows host, cross-built with MinGW-w64 and tested under Wine.
+#   the Windows host, cross-built with MinGW-w64 and tested under Wine;
+#   as root, the Debian package from the full build: lintian, installed with
+#   apt, run, purged; and a locked build (tools/test-package.sh).
 # The main test run comes last, so the output ends with its summary.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,5 +35,12 @@ echo "== the client: full build and every test"
 cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
   -DBUILD_TESTING=ON
 cmake --build "$build/main" -j "$jobs"
+
+if ((EUID == 0)); then
+  echo "== the Debian package, installed, run and purged; a locked build"
+  ORVANTA_JOBS="$jobs" bash "$root/tools/test-package.sh" "$build/main"
+else
+  echo "== the Debian package: skipped, tools/test-package.sh installs with apt and needs root"
+fi
 xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
   ctest --test-dir "$build/main" --output-on-failure --timeout 300

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# The client as an exam centre's IT staff meet it, on this machine, as root:
+#   tools/test-package.sh [build folder]     (default build/main, built already)
+# 1. packs the Debian package from the build folder (cpack) and checks its
+#    contents against tests/package/contents.txt, then lintian;
+# 2. installs it with apt, runs the installed orvanta under Xvfb against the
+#    demo centre to the dashboard with the cookie, checks the window's class
+#    against the desktop entry and that everything the running client loads
+#    comes with the package's dependencies;
+# 3. purges it and checks that nothing of it is left;
+# 4. builds a locked client for one demo centre (build folder "locked" beside
+#    the given one) and checks that the environment cannot send it to another.
+# Exits non-zero when anything fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/main}" && pwd)
+bin="$build/bin"
+jobs="${ORVANTA_JOBS:-$(nproc)}"
+if ((EUID != 0)); then
+    echo "tools/test-package.sh installs and purges a package with apt: run it as root" >&2
+    exit 1
+fi
+# Chromium's sandbox refuses to start for root: the client's browser goes without.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+
+work=$(mktemp -d)
+DRIVER_LOGS="$work/logs"
+mkdir -p "$DRIVER_LOGS"
+source "$root/tools/screenshots/client-driver.sh"
+installed=""
+cleanup() {
+    driver_stop_all
+    # A failure half-way must not leave the package on the machine.
+    if [[ -n $installed ]]; then apt-get purge -y -qq orvanta >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# What the client writes for its user (the browser's profile, caches) goes
+# to a home of the test's own.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME"
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+finish() {
+    echo "package checks: $failures failed"
+    exit $((failures > 0))
+}
+
+echo "== the package, from $build"
+rm -rf "$build/package"
+if ! cpack --config "$build/CPackConfig.cmake" -B "$build/package" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAILED: cpack"
+    exit 1
+fi
+deb=$(find "$build/package" -maxdepth 1 -name 'orvanta_*.deb' | head -n1)
+echo "package: $deb"
+
+# The paths in the package, with the target of each link; folders left out.
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); sub(/^\.\//, "/"); print }' |
+    sort >"$work/contents.txt"
+grep -v '^#' "$root/tests/package/contents.txt" >"$work/expected-contents.txt"
+check "the package holds what tests/package/contents.txt lists, and nothing else" \
+    diff -u "$work/expected-contents.txt" "$work/contents.txt"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+check "dpkg-shlibdeps computed the libraries' packages" grep -q 'libqt6webenginecore6 (>= ' <<<"$depends"
+check "the private libraries are not dependencies" bash -c "! grep -q orvanta <<<'$depends'"
+
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+sed 's/^/  lintian: /' "$work/lintian.log"
+check "lintian reports no errors and no warnings" test "$lintian_status" = 0
+
+echo "== installed with apt"
+# system_files: every path a package may have put on the system, less what
+# apt and dpkg keep for themselves and the caches their triggers refresh.
+system_files() {
+    find /usr /etc /opt /var/lib -xdev \
+        \( -path /var/lib/apt -o -path /var/lib/dpkg -o -path /var/lib/ucf \) -prune -o -print 2>/dev/null |
+        grep -v -x -e /etc/ld.so.cache -e /usr/share/applications/mimeinfo.cache \
+            -e /usr/share/icons/hicolor/icon-theme.cache | sort
+}
+system_files >"$work/before.txt"
+export DEBIAN_FRONTEND=noninteractive
+if ! apt-get install -y -qq "$deb" >"$work/apt-install.log" 2>&1; then
+    cat "$work/apt-install.log"
+    echo "FAILED: apt-get install $deb"
+    finish
+fi
+installed=yes
+app_dir=$(dirname "$(readlink -f /usr/bin/orvanta)")
+check "the link in /usr/bin leads to the program in a private folder" \
+    bash -c "[[ '$app_dir' == /usr/lib/*orvanta && -x '$app_dir/orvanta' && -f '$app_dir/data/app.so' ]]"
+check "the desktop's menu finds the entry" test -f /usr/share/applications/org.orvanta.Client.desktop
+
+echo "== the installed client, started from /usr/bin, logs in to the demo centre"
+check "the dashboard opens with the session cookie" \
+    bash "$root/tests/e2e/client_e2e_test.sh" "$bin" login_to_dashboard /usr/bin/orvanta
+
+echo "== the installed client's window and what it loads"
+driver_start_display
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre"
+mapfile -t settings < <(driver_centre_settings)
+# The QML engine names each module folder it reads (QML_IMPORT_TRACE).
+driver_start_client /usr/bin/orvanta "${settings[@]}" QML_IMPORT_TRACE=1
+wm_class=$(xprop -id "$CLIENT_WINDOW" WM_CLASS | sed -n 's/.*= "\(.*\)", "\(.*\)"/\2/p')
+startup_class=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.orvanta.Client.desktop)
+check "the window's class \"$wm_class\" is the desktop entry's StartupWMClass" test "$wm_class" = "$startup_class"
+# Every screen once: the "Failed" dialog after a wrong password, then, in a
+# fresh client, the dashboard.
+sleep 1.5
+driver_log_in demo1 not-the-password
+check "the \"Failed\" dialog opens" driver_wait_until 40 driver_screen_is dialog
+driver_stop_client
+cp "$CLIENT_ERR" "$work/first-run.err"
+driver_start_client /usr/bin/orvanta "${settings[@]}" QML_IMPORT_TRACE=1
+sleep 1.5
+driver_log_in demo1 demo-pass-1
+check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
+sleep 2
+
+# What no scan of shared libraries sees, the QML modules (their folders' qmldir
+# and plug-ins), the platform plug-in, the fonts and the browser's helper
+# program that the client and its helper processes have loaded, belongs to
+# orvanta itself or to a package that orvanta's dependencies pull in. (Other
+# plug-ins, such as image formats, Qt loads only because they are there.)
+processes() {
+    local pid=$1 child
+    echo "$pid"
+    for child in $(pgrep -P "$pid"); do processes "$child"; done
+}
+for pid in $(processes "$CLIENT_PID"); do
+    readlink "/proc/$pid/exe"
+    awk '$6 ~ /^\// { print $6 }' "/proc/$pid/maps"
+done 2>/dev/null | grep -e '/qt6/qml/' -e '/qt6/plugins/platforms/' -e '/qt6/libexec/' -e '^/usr/share/fonts/' |
+    sort -u >"$work/loaded.txt"
+cat "$work/first-run.err" "$CLIENT_ERR" | grep -o '/[^ "]*/qt6/qml/[^ "]*/qmldir' | sort -u >>"$work/loaded.txt"
+for font in "Material Icons" "DejaVu Sans Mono"; do
+    fc-match -f '%{file}\n' "$font" >>"$work/loaded.txt"
+done
+echo "  loaded: $(tr '\n' ' ' <"$work/loaded.txt")"
+apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces \
+    --no-enhances orvanta 2>/dev/null | sed -E 's/^ *\|?(Pre)?Depends: //; s/[<>]//g; s/^ +//; s/[: ].*//' |
+    sort -u >"$work/closure.txt"
+unlisted=()
+while read -r file; do
+    [[ -e $file && $file != "$app_dir"/* ]] || continue
+    owner=$(dpkg -S "$(readlink -f "$file")" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    [[ -n $owner ]] || continue
+    grep -qx "$owner" "$work/closure.txt" || unlisted+=("$file ($owner)")
+done <"$work/loaded.txt"
+check "each of these $(wc -l <"$work/loaded.txt") files comes from a dependency" test "${#unlisted[@]}" = 0
+for file in "${unlisted[@]}"; do echo "  not from a dependency: $file"; done
+check "the browser's helper program ran" grep -q '/QtWebEngineProcess$' "$work/loaded.txt"
+driver_stop_client
+driver_stop_centre
+
+echo "== purged"
+apt-get purge -y -qq orvanta >"$work/apt-purge.log" 2>&1 || cat "$work/apt-purge.log"
+installed=""
+system_files >"$work/after.txt"
+# New paths that no installed package owns are what the package left.
+left=()
+while read -r path; do
+    dpkg -S "$path" >/dev/null 2>&1 || left+=("$path")
+done < <(comm -13 "$work/before.txt" "$work/after.txt")
+check "nothing of the package is left" test "${#left[@]}" = 0
+for path in "${left[@]}"; do echo "  left: $path"; done
+check "dpkg no longer knows the package" bash -c "! dpkg-query -W -f='\${Status}' orvanta 2>/dev/null | grep -q installed"
+
+echo "== a locked build goes only to its built-in centre"
+DRIVER_LOGS="$work/built-in" && mkdir -p "$DRIVER_LOGS"
+driver_start_centre "$bin/orvanta-demo-centre" "$work/built-in/state"
+builtin_log=$CENTRE_LOG builtin_host=$CENTRE_HOST builtin_name=$CENTRE_NAME builtin_sha256=$CENTRE_SHA256
+DRIVER_LOGS="$work/other" && mkdir -p "$DRIVER_LOGS"
+driver_start_centre "$bin/orvanta-demo-centre" "$work/other/state"
+mapfile -t other_settings < <(driver_centre_settings)
+other_log=$CENTRE_LOG
+locked="$(dirname "$build")/locked"
+if cmake -S "$root" -B "$locked" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
+    -DBUILD_TESTING=OFF -DORVANTA_LOCKED_SETTINGS=ON -DORVANTA_SERVICE_HOST="$builtin_host" \
+    -DORVANTA_FALLBACK_HOSTS="example.org,www.example.org,$builtin_name" \
+    -DORVANTA_PINNED_SHA256="$builtin_sha256" >"$work/locked-configure.log" 2>&1 &&
+    cmake --build "$locked" -j "$jobs" --target orvanta app getmac orvanta_webview_engine \
+        >"$work/locked-build.log" 2>&1; then
+    driver_start_client "$locked/bin/orvanta" "${other_settings[@]}"
+    sleep 1.5
+    driver_log_in demo1 demo-pass-1
+    check "the built-in centre grants the login" \
+        driver_wait_until 40 grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$builtin_log"
+    check "its dashboard opens with the session cookie" \
+        driver_wait_until 40 grep -q '^GET /center/dashboard.php 200 cookie=valid user="demo1"' "$builtin_log"
+    check "the centre the environment names sees nothing" bash -c "! grep -q '^\(POST\|GET\) ' '$other_log'"
+    check "standard error says the variables are ignored" \
+        test "$(grep -c 'is ignored: this build.s login settings are locked' "$CLIENT_ERR")" = 3
+else
+    tail -n 30 "$work/locked-configure.log" "$work/locked-build.log" 2>/dev/null
+    check "the locked build builds" false
+fi
+
+finish
