@@ -3,8 +3,8 @@
 #   desktop_files_test.sh RESOURCES_LINUX APPLICATION_ID VERSION ENGINE_LIBRARY
 # pass desktop-file-validate and appstreamcli, and agree with each other on the
 # application id (file names, Icon=, the metainfo's id and launchable, the id
-# the engine gives the window) and on the version (project, changelog,
-# metainfo's latest release, man page).
+# the engine gives the window), on the name the window shows, and on the
+# version (project, changelog, metainfo's latest release, man page).
 set -uo pipefail
 resources=$1 id=$2 version=$3 engine=$4
 failures=0
@@ -28,6 +28,9 @@ check "the desktop entry's icon is the id" grep -qx "Icon=$id" "$desktop"
 check "the desktop entry starts the program in bin/" grep -qx "Exec=orvanta" "$desktop"
 check "the desktop entry names the window's X11 class" grep -qx "StartupWMClass=orvanta" "$desktop"
 check "the metainfo's id is the id" grep -q "<id>$id</id>" "$metainfo"
+title=$(sed -n 's/.*property string title: "\(.*\)".*/\1/p' "$resources/../../app/shell/ModeratorApp.qml")
+check "the menu shows the window's title \"$title\"" grep -qx "Name=$title" "$desktop"
+check "the metainfo names the application by the window's title" grep -q "<name>$title</name>" "$metainfo"
 check "the metainfo launches the desktop entry" grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo"
 for size in 16 22 24 32 48 64 128 256 512; do
     icon="$resources/icons/hicolor/${size}x${size}/apps/$id.png"
