@@ -7,6 +7,22 @@
 
 namespace orvanta::app {
 
+namespace {
+
+// "the certificate names elsewhere.test, not localhost"
+QString namesProblem(const CertificateNames& names, const QString& host) {
+    QStringList named = names.dnsNames + names.ipAddresses;
+    if (named.isEmpty()) {
+        named = names.commonNames;
+    }
+    if (named.isEmpty()) {
+        return QStringLiteral("the certificate names no host");
+    }
+    return QStringLiteral("the certificate names %1, not %2").arg(named.join(QStringLiteral(", ")), host);
+}
+
+}  // namespace
+
 TrustPolicy::TrustPolicy(const LoginSettings& settings) : TrustPolicy(settings, QByteArray()) {}
 
 TrustPolicy::TrustPolicy(const LoginSettings& settings, QByteArray rootsPem)
@@ -23,12 +39,51 @@ bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
            description.find("HandshakeException") != std::string_view::npos;
 }
 
+bool TrustPolicy::certificateNamesHost(const CertificateNames& names, const QString& host) const {
+    return orvanta::app::certificateNamesHost(names, host);
+}
+
+CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const QString& host,
+                                                 const PeerCertificate& peer) const {
+    CertificateVerdict verdict;
+    verdict.host = host;
+    verdict.sha256 = QCryptographicHash::hash(peer.der, QCryptographicHash::Sha256);
+
+    QStringList problems = peer.validationErrors;
+    if (!certificateNamesHost(peer.names, host)) {
+        problems.append(namesProblem(peer.names, host));
+    }
+    if (problems.isEmpty()) {
+        verdict.outcome = CertificateVerdict::Outcome::Validated;
+        verdict.reason = QStringLiteral("validated against the trusted roots");
+        return verdict;
+    }
+    if (check == CertificateCheck::Fallback) {
+        if (acceptsFailedCertificate(host, peer.der)) {
+            verdict.outcome = CertificateVerdict::Outcome::Pinned;
+            verdict.reason = QStringLiteral("pinned for the fallback host %1").arg(host);
+            return verdict;
+        }
+        problems.append(isFallbackHost(host)
+                            ? QStringLiteral("its SHA-256 fingerprint %1 is not pinned")
+                                  .arg(QString::fromLatin1(verdict.sha256.toHex(':').toUpper()))
+                            : QStringLiteral("%1 is not one of the fallback hosts").arg(host));
+    }
+    verdict.outcome = CertificateVerdict::Outcome::Refused;
+    verdict.reason = problems.join(QStringLiteral("; "));
+    return verdict;
+}
+
+bool TrustPolicy::isFallbackHost(const QString& host) const {
+    return !host.isEmpty() &&
+           std::find(fallbackHosts_.cbegin(), fallbackHosts_.cend(), host.toLower()) != fallbackHosts_.cend();
+}
+
 bool TrustPolicy::acceptsFailedCertificate(const QString& host, const QByteArray& derCertificate) const {
     if (host.isEmpty() || derCertificate.isEmpty()) {
         return false;
     }
-    const QString name = host.toLower();
-    if (std::find(fallbackHosts_.cbegin(), fallbackHosts_.cend(), name) == fallbackHosts_.cend()) {
+    if (!isFallbackHost(host)) {
         return false;
     }
     const QByteArray fingerprint = QCryptographicHash::hash(derCertificate, QCryptographicHash::Sha256);

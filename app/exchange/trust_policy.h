@@ -2,13 +2,48 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <vector>
 
 #include "exchange/api_result.h"
+#include "exchange/certificate_names.h"
 #include "exchange/login_settings.h"
 
 namespace orvanta::app {
+
+// Which client asks about a server certificate.
+enum class CertificateCheck {
+    // The first attempt: the TLS library's validation, then the names.
+    Validating,
+    // The one retry: a certificate that fails those may still pass the pin
+    // rule.
+    Fallback,
+};
+
+// A server certificate as the TLS layer saw it on one connection.
+struct PeerCertificate {
+    // The leaf certificate's DER bytes as the server sent them.
+    QByteArray der;
+    CertificateNames names;
+    // The TLS library's objections (chain, dates, its own name check); empty
+    // when it validated the certificate.
+    QStringList validationErrors;
+};
+
+// How the certificate of one connection was judged.
+struct CertificateVerdict {
+    enum class Outcome { Validated, Pinned, Refused };
+    Outcome outcome = Outcome::Refused;
+    // The host the connection was made to.
+    QString host;
+    // SHA-256 of the certificate's DER bytes.
+    QByteArray sha256;
+    // What let it pass, or why it was refused, for a person to read.
+    QString reason;
+
+    bool accepted() const { return outcome != Outcome::Refused; }
+};
 
 // Everything that decides which servers the client trusts: the three fallback
 // hosts, the pinned certificates and the roots the validating client trusts.
@@ -37,11 +72,25 @@ public:
     // peer sent is pinned.
     bool acceptsFailedCertificate(const QString& host, const QByteArray& derCertificate) const;
 
+    // Does the certificate name this host? Asked after the TLS library has
+    // validated a certificate, whose own name check also lets a common name
+    // count beside subject alternative names; here only the alternative
+    // names count when there are any.
+    bool certificateNamesHost(const CertificateNames& names, const QString& host) const;
+
+    // The one rule for every connection of every hop: validated by the
+    // library and naming the host; or else, for the fallback client only,
+    // accepted by the pin rule.
+    CertificateVerdict judgeCertificate(CertificateCheck check, const QString& host,
+                                        const PeerCertificate& peer) const;
+
     // The authorities the validating client trusts, as PEM; empty means the
     // system's roots.
     const QByteArray& rootsPem() const { return rootsPem_; }
 
 private:
+    bool isFallbackHost(const QString& host) const;
+
     std::array<QString, 3> fallbackHosts_;
     std::vector<QByteArray> pinnedSha256_;
     QByteArray rootsPem_;

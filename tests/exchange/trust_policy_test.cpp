@@ -84,6 +84,115 @@ INSTANTIATE_TEST_SUITE_P(
                       PinCase{"NoHost", "", kCertificate, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// "How was this connection's certificate judged?" The one rule for every
+// hop: the library's validation and the names, else (fallback only) the pin.
+
+using Outcome = CertificateVerdict::Outcome;
+
+struct VerdictCase {
+    const char* name;
+    CertificateCheck check;
+    QString host;
+    QStringList validationErrors;
+    CertificateNames names;
+    QByteArray der;
+    Outcome expected;
+    // A part of the reason given.
+    QString reason;
+};
+
+const CertificateNames kNamesCentre{{"centre.orvanta.example"}, {}, {}};
+
+class TrustPolicyVerdict : public ::testing::TestWithParam<VerdictCase> {};
+
+TEST_P(TrustPolicyVerdict, ValidatedAndNamedOrElsePinnedForTheFallback) {
+    const VerdictCase& c = GetParam();
+    const CertificateVerdict verdict = pinningPolicy().judgeCertificate(
+        c.check, c.host, PeerCertificate{c.der, c.names, c.validationErrors});
+    EXPECT_EQ(verdict.outcome, c.expected) << verdict.reason.toStdString();
+    EXPECT_EQ(verdict.accepted(), c.expected != Outcome::Refused);
+    EXPECT_TRUE(verdict.reason.contains(c.reason)) << verdict.reason.toStdString();
+    EXPECT_EQ(verdict.host, c.host);
+    EXPECT_EQ(verdict.sha256, QCryptographicHash::hash(c.der, QCryptographicHash::Sha256));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrustPolicyVerdict,
+    ::testing::Values(VerdictCase{"ValidatedAndNamed",
+                                  CertificateCheck::Validating,
+                                  "centre.orvanta.example",
+                                  {},
+                                  kNamesCentre,
+                                  "other DER",
+                                  Outcome::Validated,
+                                  "validated"},
+                      VerdictCase{"ValidatedAndNamedInTheFallbackToo",
+                                  CertificateCheck::Fallback,
+                                  "centre.orvanta.example",
+                                  {},
+                                  kNamesCentre,
+                                  "other DER",
+                                  Outcome::Validated,
+                                  "validated"},
+                      VerdictCase{"LibraryObjectsSoTheValidatingClientRefuses",
+                                  CertificateCheck::Validating,
+                                  "centre.orvanta.example",
+                                  {"The certificate is self-signed, and untrusted"},
+                                  kNamesCentre,
+                                  kCertificate,
+                                  Outcome::Refused,
+                                  "self-signed"},
+                      VerdictCase{"NamedOnlyByItsCommonName",
+                                  CertificateCheck::Validating,
+                                  "centre.orvanta.example",
+                                  {},
+                                  CertificateNames{{"elsewhere.test"}, {}, {"centre.orvanta.example"}},
+                                  kCertificate,
+                                  Outcome::Refused,
+                                  "the certificate names elsewhere.test, not centre.orvanta.example"},
+                      VerdictCase{"PinDecidesANameMismatchInTheFallback",
+                                  CertificateCheck::Fallback,
+                                  "centre.orvanta.example",
+                                  {},
+                                  CertificateNames{{"elsewhere.test"}, {}, {"centre.orvanta.example"}},
+                                  kCertificate,
+                                  Outcome::Pinned,
+                                  "pinned"},
+                      VerdictCase{"PinnedSelfSignedInTheFallback",
+                                  CertificateCheck::Fallback,
+                                  "www.orvanta.example",
+                                  {"The certificate is self-signed, and untrusted"},
+                                  kNamesCentre,
+                                  kCertificate,
+                                  Outcome::Pinned,
+                                  "pinned for the fallback host www.orvanta.example"},
+                      VerdictCase{"PinnedButNotAFallbackHost",
+                                  CertificateCheck::Fallback,
+                                  "127.0.0.1",
+                                  {"The certificate is self-signed, and untrusted"},
+                                  kNamesCentre,
+                                  kCertificate,
+                                  Outcome::Refused,
+                                  "127.0.0.1 is not one of the fallback hosts"},
+                      VerdictCase{"FallbackHostButNotPinned",
+                                  CertificateCheck::Fallback,
+                                  "orvanta.example",
+                                  {"The certificate is self-signed, and untrusted"},
+                                  kNamesCentre,
+                                  "other DER",
+                                  Outcome::Refused,
+                                  "is not pinned"},
+                      VerdictCase{"NoNamesAtAll",
+                                  CertificateCheck::Validating,
+                                  "centre.orvanta.example",
+                                  {},
+                                  CertificateNames{},
+                                  kCertificate,
+                                  Outcome::Refused,
+                                  "names no host"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What a deployment gets from the environment alone: the system's roots and
 // a placeholder pin that no certificate hashes to, whatever the host.
 TEST(TrustPolicyFromSettings, TrustsTheSystemRootsAndNoCertificateByDefault) {
