@@ -1,13 +1,13 @@
 #include "exchange/http_client.h"
 
-#include <QNetworkProxyFactory>
-#include <QSslCertificate>
-#include <chrono>
+#include <QDeadlineTimer>
 
-#include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 #include "exchange/api_result.h"
+#include "exchange/content_decoding.h"
+#include "exchange/https_hop.h"
+#include "exchange/redirect_rule.h"
 
 namespace orvanta::app {
 
@@ -15,213 +15,111 @@ namespace {
 
 using Kind = ExchangeError::Kind;
 
-constexpr int kMaxRedirects = 5;
-
-// Takes the proxy from the environment for every host a request reaches,
-// redirects included, instead of whatever Qt would read on its own.
-class EnvironmentProxyFactory : public QNetworkProxyFactory {
-public:
-    explicit EnvironmentProxyFactory(EnvironmentLookup environment) : environment_(std::move(environment)) {}
-
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        const ProxyChoice choice = proxyForUrl(query.url(), environment_);
-        switch (choice.type) {
-            case ProxyChoice::Type::Direct:
-                return {QNetworkProxy(QNetworkProxy::NoProxy)};
-            case ProxyChoice::Type::Http:
-                return {QNetworkProxy(QNetworkProxy::HttpProxy, choice.host, choice.port, choice.user,
-                                      choice.password)};
-            case ProxyChoice::Type::Socks5:
-                return {QNetworkProxy(QNetworkProxy::Socks5Proxy, choice.host, choice.port, choice.user,
-                                      choice.password)};
-            case ProxyChoice::Type::Unusable:
-                break;
-        }
-        // A proxy is required but unusable: fail rather than go direct.
-        return {QNetworkProxy(QNetworkProxy::HttpProxy, QString(), 0)};
-    }
-
-private:
-    EnvironmentLookup environment_;
-};
-
-Kind kindOf(QNetworkReply::NetworkError error) {
-    switch (error) {
-        case QNetworkReply::SslHandshakeFailedError:
-            return Kind::Tls;
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            return Kind::Timeout;
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::HostNotFoundError:
-        case QNetworkReply::OperationCanceledError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-        case QNetworkReply::ProxyConnectionRefusedError:
-        case QNetworkReply::ProxyConnectionClosedError:
-        case QNetworkReply::ProxyNotFoundError:
-        case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::UnknownProxyError:
-            return Kind::Connection;
-        case QNetworkReply::TooManyRedirectsError:
-        case QNetworkReply::InsecureRedirectError:
-        case QNetworkReply::ProtocolUnknownError:
-        case QNetworkReply::ProtocolInvalidOperationError:
-        case QNetworkReply::ProtocolFailure:
-            return Kind::Protocol;
-        default:
-            return Kind::Other;
-    }
-}
-
-// The error Qt reports alongside a complete answer with this status.
-QNetworkReply::NetworkError errorForStatus(qint64 status) {
-    switch (status) {
-        case 400:
-        case 418:
-            return QNetworkReply::ProtocolInvalidOperationError;
-        case 401:
-            return QNetworkReply::AuthenticationRequiredError;
-        case 403:
-            return QNetworkReply::ContentAccessDenied;
-        case 404:
-            return QNetworkReply::ContentNotFoundError;
-        case 405:
-            return QNetworkReply::ContentOperationNotPermittedError;
-        case 407:
-            return QNetworkReply::ProxyAuthenticationRequiredError;
-        case 409:
-            return QNetworkReply::ContentConflictError;
-        case 410:
-            return QNetworkReply::ContentGoneError;
-        case 500:
-            return QNetworkReply::InternalServerError;
-        case 501:
-            return QNetworkReply::OperationNotImplementedError;
-        case 503:
-            return QNetworkReply::ServiceUnavailableError;
-        default:
-            if (status > 500) {
-                return QNetworkReply::UnknownServerError;
-            }
-            if (status >= 400) {
-                return QNetworkReply::UnknownContentError;
-            }
-            return QNetworkReply::NoError;
-    }
-}
-
-// Qt flags an HTTP error status as a reply error too, though the answer is
-// complete: that is a result. Any other error (a broken transfer, a body that
-// failed to decompress) is a failure, whatever the status line said.
-bool isCompleteAnswer(QNetworkReply::NetworkError error, qint64 status) {
-    return error == QNetworkReply::NoError || error == errorForStatus(status);
+ExchangeError abandoned() {
+    return ExchangeError(Kind::Other, "The login was abandoned");
 }
 
 }  // namespace
 
-HttpClient::HttpClient(QSslConfiguration tls, EnvironmentLookup environment, ExchangeLimits limits,
-                       CertificateHook certificateHook)
-    : tls_(std::move(tls)),
+HttpClient::HttpClient(std::shared_ptr<const TrustPolicy> trust, CertificateCheck check,
+                       QSslConfiguration tls, EnvironmentLookup environment, ExchangeLimits limits)
+    : trust_(std::move(trust)),
+      check_(check),
+      tls_(std::move(tls)),
       environment_(std::move(environment)),
-      limits_(limits),
-      certificateHook_(std::move(certificateHook)),
-      manager_(std::make_unique<QNetworkAccessManager>()) {
-    manager_->setProxyFactory(new EnvironmentProxyFactory(environment_));
-    manager_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    manager_->setAutoDeleteReplies(false);
-}
+      limits_(limits) {}
 
 HttpClient::~HttpClient() {
     close();
 }
 
 void HttpClient::close() {
-    if (reply_) {
-        reply_->abort();
-    }
-    // The manager owns the connection pool; destroying it closes every
-    // socket, including a kept-alive one after a complete answer.
-    manager_.reset();
-}
-
-void HttpClient::onSslErrors(QNetworkReply* reply, const ReplyDeadlines* deadlines,
-                             const QList<QSslError>& errors) {
-    if (!certificateHook_) {
-        return;
-    }
-    const QUrl connected = deadlines->currentUrl();
-    const QByteArray der = reply->sslConfiguration().peerCertificate().toDer();
-    if (certificateHook_(connected.host(), connected.port(443), der)) {
-        reply->ignoreSslErrors(errors);
+    closed_ = true;
+    if (currentHop_) {
+        currentHop_->abandon();
     }
 }
 
 QCoro::Task<HttpResponse> HttpClient::post(QUrl url, MultipartForm form) {
-    if (!manager_) {
+    return send(HttpRequest::post(std::move(url), form));
+}
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    if (closed_) {
         throw ExchangeError(Kind::Other, "The login client is already closed");
     }
-    if (url.scheme() != QLatin1String("https")) {
+    if (request.url.scheme() != QLatin1String("https") || request.url.host().isEmpty()) {
         throw ExchangeError(Kind::Protocol, "The login address must use HTTPS");
     }
-    if (const ProxyChoice proxy = proxyForUrl(url, environment_); proxy.type == ProxyChoice::Type::Unusable) {
-        throw ExchangeError(Kind::Connection, proxy.problem.toStdString());
-    }
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setSslConfiguration(tls_);
-    request.setRawHeader("content-type", form.contentType);
-    request.setRawHeader("content-length", QByteArray::number(form.contentLength));
-
-    QNetworkReply* reply = manager_->post(request, form.body);
-    reply_ = reply;
-    const auto* deadlines = new ReplyDeadlines(reply, limits_);
-    connect(reply, &QNetworkReply::sslErrors, this, [this, reply, deadlines](const QList<QSslError>& errors) {
-        onSslErrors(reply, deadlines, errors);
-    });
-
     QPointer self(this);
-    co_await qCoro(reply).waitForFinished();
-    // The reply may have finished inside one of its own signals; continue
-    // from the event loop so closing cannot pull objects from under it.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || !reply_) {
-        throw ExchangeError(Kind::Other, "The login was abandoned");
-    }
+    // One limit from the start of the send to the final answer's head,
+    // across every hop.
+    const QDeadlineTimer headDeadline(limits_.responseHead, Qt::PreciseTimer);
+    for (int redirects = 0;; ++redirects) {
+        const ProxyChoice proxy = proxyForUrl(request.url, environment_);
+        if (proxy.type == ProxyChoice::Type::Unusable) {
+            throw ExchangeError(Kind::Connection, proxy.problem.toStdString());
+        }
+        // The hop belongs to this frame, so it outlives its own `finished`
+        // even when the client goes first.
+        auto hop = std::make_unique<HttpsHop>(
+            HopSettings{trust_, check_, tls_, proxy, limits_, headDeadline, redirects > 0}, request);
+        currentHop_ = hop.get();
+        hop->start();
+        if (!hop->isFinished()) {
+            co_await qCoro(hop.get(), &HttpsHop::finished);
+        }
+        if (!self) {
+            throw abandoned();
+        }
+        HopOutcome outcome = hop->takeOutcome();
+        hop.reset();
+        hops_.push_back(HopRecord{request.url, outcome.certificate});
+        if (closed_) {
+            throw abandoned();
+        }
+        if (outcome.error) {
+            throw *outcome.error;
+        }
 
-    const QString host = deadlines->currentUrl().host();
-    switch (deadlines->trip()) {
-        case ReplyDeadlines::Trip::Connection:
-            throw ExchangeError(Kind::Timeout,
-                                QStringLiteral("Connection time-out: no connection to %1 within %2")
-                                    .arg(host, describeLimit(limits_.connection))
-                                    .toStdString());
-        case ReplyDeadlines::Trip::ResponseHead:
-            throw ExchangeError(Kind::Timeout,
-                                QStringLiteral("Response time-out: no answer from %1 within %2 of sending")
-                                    .arg(host, describeLimit(limits_.responseHead))
-                                    .toStdString());
-        case ReplyDeadlines::Trip::BodyTooLarge:
-            throw ExchangeError(Kind::Protocol, QStringLiteral("The answer from %1 is larger than %2 bytes")
-                                                    .arg(host)
-                                                    .arg(limits_.maxBodyBytes)
-                                                    .toStdString());
-        case ReplyDeadlines::Trip::None:
+        const RedirectStep step = nextRedirect(request.url, request.method, outcome.head.statusCode,
+                                               outcome.head.value("location"), redirects);
+        switch (step.action) {
+            case RedirectStep::Action::Deliver:
+                co_return deliver(request.url, std::move(outcome.head), std::move(outcome.body));
+            case RedirectStep::Action::Refuse:
+                throw ExchangeError(Kind::Protocol, step.problem.toStdString());
+            case RedirectStep::Action::Follow:
+                request.url = step.target;
+                request.method = step.method;
+                if (!step.keepsBody) {
+                    request.contentType.clear();
+                    request.body.clear();
+                }
+                break;
+        }
+    }
+}
+
+HttpResponse HttpClient::deliver(const QUrl& url, HttpResponseHead head, QByteArray body) const {
+    DecodedContent decoded =
+        decodeContent(head.value("content-encoding"), std::move(body), limits_.maxBodyBytes);
+    switch (decoded.failure) {
+        case DecodedContent::Failure::None:
             break;
+        case DecodedContent::Failure::Unsupported:
+            throw ExchangeError(Kind::Decoding, QStringLiteral("The answer from %1 could not be decoded: %2")
+                                                    .arg(url.host(), decoded.problem)
+                                                    .toStdString());
+        case DecodedContent::Failure::Corrupt:
+        case DecodedContent::Failure::TooLarge:
+            throw ExchangeError(Kind::Decoding,
+                                QStringLiteral("The answer from %1 could not be decompressed: %2")
+                                    .arg(url.host(), decoded.problem)
+                                    .toStdString());
     }
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && isCompleteAnswer(reply->error(), status.toLongLong())) {
-        co_return HttpResponse{status.toLongLong(), reply->readAll()};
-    }
-    throw ExchangeError(kindOf(reply->error()), reply->errorString().toStdString());
+    const qint64 status = head.statusCode;
+    return HttpResponse{status, std::move(decoded.body), std::move(head)};
 }
 
 }  // namespace orvanta::app

@@ -18,6 +18,7 @@ QSslConfiguration tlsTrusting(const TrustPolicy& trust) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::SecureProtocols);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
     if (!trust.rootsPem().isEmpty()) {
         // Exactly these, in place of the system's: a bundle without a
         // readable certificate trusts nothing rather than everything.
@@ -41,15 +42,11 @@ LoginClient::LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits
       environment_(std::move(environment)) {}
 
 std::unique_ptr<HttpClient> LoginClient::secureClient() const {
-    return std::make_unique<HttpClient>(tls_, environment_, limits_);
+    return std::make_unique<HttpClient>(trust_, CertificateCheck::Validating, tls_, environment_, limits_);
 }
 
 std::unique_ptr<HttpClient> LoginClient::fallbackClient() const {
-    // The port is not looked at: the pin names hosts only.
-    return std::make_unique<HttpClient>(tls_, environment_, limits_,
-                                        [trust = trust_](const QString& host, int, const QByteArray& der) {
-                                            return trust->acceptsFailedCertificate(host, der);
-                                        });
+    return std::make_unique<HttpClient>(trust_, CertificateCheck::Fallback, tls_, environment_, limits_);
 }
 
 QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {

@@ -4,10 +4,10 @@
 #include <QSslConfiguration>
 #include <memory>
 
+#include "exchange/exchange_limits.h"
 #include "exchange/http_client.h"
 #include "exchange/login_exchange.h"
 #include "exchange/proxy_choice.h"
-#include "exchange/reply_deadlines.h"
 #include "exchange/trust_policy.h"
 
 namespace orvanta::app {

@@ -1,6 +1,7 @@
 #include "tls_test_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -15,20 +16,59 @@ namespace orvanta::testing {
 
 namespace {
 
-int listenOnLoopback(quint16& port) {
+int listenOnLoopback(quint16& port, int backlog = 64) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1");
     }
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
     return fd;
+}
+
+bool readExactly(int fd, void* out, size_t size) {
+    auto* bytes = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t got = ::recv(fd, bytes, size, 0);
+        if (got <= 0) {
+            return false;
+        }
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+int connectTo(const QByteArray& target) {
+    const qsizetype colon = target.lastIndexOf(':');
+    QByteArray host = target.left(colon);
+    if (host.startsWith('[') && host.endsWith(']')) {
+        host = host.mid(1, host.size() - 2);
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.constData(), target.mid(colon + 1).constData(), &hints, &found) != 0) {
+        return -1;
+    }
+    int upstream = -1;
+    for (const addrinfo* candidate = found; candidate && upstream < 0; candidate = candidate->ai_next) {
+        upstream = ::socket(candidate->ai_family, SOCK_STREAM, 0);
+        if (::connect(upstream, candidate->ai_addr, candidate->ai_addrlen) != 0) {
+            ::close(upstream);
+            upstream = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    return upstream;
 }
 
 }  // namespace
@@ -55,6 +95,15 @@ qsizetype ServerConnection::readSome() {
     }
     buffer_.append(chunk, got);
     return got;
+}
+
+QByteArray ServerConnection::readAvailable() {
+    if (buffer_.isEmpty()) {
+        readSome();
+    }
+    QByteArray bytes;
+    bytes.swap(buffer_);
+    return bytes;
 }
 
 std::optional<RawRequest> ServerConnection::readRequest() {
@@ -200,6 +249,8 @@ void TestServer::serve(int fd) {
             ++handshakeFailures_;
             ERR_clear_error();
             ready = false;
+        } else {
+            ++handshakes_;
         }
     }
     if (ready) {
@@ -220,7 +271,31 @@ void TestServer::serve(int fd) {
     }
 }
 
-ConnectProxy::ConnectProxy() {
+StalledListener::StalledListener() {
+    // A queue of one, filled before any client comes: further connection
+    // requests are dropped, and a client's connect waits.
+    listenFd_ = listenOnLoopback(port_, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    for (int i = 0; i < 3; ++i) {
+        const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::fcntl(filler, F_SETFL, O_NONBLOCK);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers_.push_back(filler);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+StalledListener::~StalledListener() {
+    for (const int filler : fillers_) {
+        ::close(filler);
+    }
+    ::close(listenFd_);
+}
+
+ConnectProxy::ConnectProxy(Protocol protocol) : protocol_(protocol) {
     listenFd_ = listenOnLoopback(port_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -258,47 +333,96 @@ void ConnectProxy::acceptLoop() {
     }
 }
 
-void ConnectProxy::tunnel(int client) {
+QByteArray ConnectProxy::readConnectTarget(int client) {
     QByteArray head;
-    char chunk[16384];
+    char chunk[4096];
     while (!head.contains("\r\n\r\n")) {
         const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
         if (got <= 0) {
-            break;
+            return {};
         }
         head.append(chunk, got);
     }
     const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
+    return words.size() == 3 && words[0] == "CONNECT" ? words[1] : QByteArray();
+}
+
+QByteArray ConnectProxy::readSocks5Target(int client) {
+    // Greeting: version 5 and the offered methods; "no authentication" it is.
+    unsigned char greeting[2];
+    if (!readExactly(client, greeting, 2) || greeting[0] != 5) {
+        return {};
+    }
+    QByteArray methods(greeting[1], '\0');
+    if (!readExactly(client, methods.data(), static_cast<size_t>(methods.size()))) {
+        return {};
+    }
+    static const unsigned char kNoAuthentication[] = {5, 0};
+    ::send(client, kNoAuthentication, sizeof kNoAuthentication, MSG_NOSIGNAL);
+    // Request: version, CONNECT, reserved, address type, address, port.
+    unsigned char request[4];
+    if (!readExactly(client, request, 4) || request[0] != 5 || request[1] != 1) {
+        return {};
+    }
+    QByteArray host;
+    if (request[3] == 1 || request[3] == 4) {
+        unsigned char address[16];
+        const int family = request[3] == 1 ? AF_INET : AF_INET6;
+        const size_t size = request[3] == 1 ? 4 : 16;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (!readExactly(client, address, size) || !::inet_ntop(family, address, text, sizeof text)) {
+            return {};
+        }
+        host = family == AF_INET6 ? '[' + QByteArray(text) + ']' : QByteArray(text);
+    } else if (request[3] == 3) {
+        unsigned char length = 0;
+        if (!readExactly(client, &length, 1)) {
+            return {};
+        }
+        host.resize(length);
+        if (!readExactly(client, host.data(), length)) {
+            return {};
+        }
+    } else {
+        return {};
+    }
+    unsigned char port[2];
+    if (!readExactly(client, port, 2)) {
+        return {};
+    }
+    return host + ':' + QByteArray::number((port[0] << 8) | port[1]);
+}
+
+void ConnectProxy::answer(int client, bool connected) {
+    if (protocol_ == Protocol::HttpConnect) {
+        const QByteArray reply =
+            connected ? "HTTP/1.1 200 Connection established\r\n\r\n" : "HTTP/1.1 502 Bad Gateway\r\n\r\n";
+        ::send(client, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+        return;
+    }
+    // Succeeded, or "connection refused"; bound to 0.0.0.0:0.
+    const unsigned char reply[] = {5, static_cast<unsigned char>(connected ? 0 : 5), 0, 1, 0, 0, 0, 0, 0, 0};
+    ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
+}
+
+void ConnectProxy::tunnel(int client) {
+    const QByteArray target =
+        protocol_ == Protocol::HttpConnect ? readConnectTarget(client) : readSocks5Target(client);
     int upstream = -1;
-    if (words.size() == 3 && words[0] == "CONNECT") {
+    if (!target.isEmpty()) {
         {
             std::lock_guard lock(mutex_);
-            targets_.push_back(words[1]);
+            targets_.push_back(target);
         }
-        const qsizetype colon = words[1].lastIndexOf(':');
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(words[1].left(colon).constData(), words[1].mid(colon + 1).constData(), &hints,
-                          &found) == 0) {
-            upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-            if (::connect(upstream, found->ai_addr, found->ai_addrlen) != 0) {
-                ::close(upstream);
-                upstream = -1;
-            }
-            ::freeaddrinfo(found);
-        }
+        upstream = connectTo(target);
     }
-    if (upstream < 0) {
-        ::send(client, "HTTP/1.1 502 Bad Gateway\r\n\r\n", 28, MSG_NOSIGNAL);
-    } else {
+    answer(client, upstream >= 0);
+    if (upstream >= 0) {
         {
             std::lock_guard lock(mutex_);
             openFds_.insert(upstream);
         }
-        static const char kEstablished[] = "HTTP/1.1 200 Connection established\r\n\r\n";
-        ::send(client, kEstablished, sizeof kEstablished - 1, MSG_NOSIGNAL);
+        char chunk[16384];
         pollfd fds[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
         bool open = true;
         while (open && ::poll(fds, 2, -1) > 0) {

@@ -42,6 +42,9 @@ public:
 
     // The next request, or nothing once the client has closed.
     std::optional<RawRequest> readRequest();
+    // Whatever bytes arrive next (a TLS ClientHello on a plain TCP server,
+    // say); empty once the client has closed.
+    QByteArray readAvailable();
     void write(const QByteArray& bytes);
     // Blocks until the client closes its side.
     void waitForClose();
@@ -74,6 +77,8 @@ public:
     // A long benchmark run keeps no copy of what it sent.
     void setRecording(bool recording) { recording_ = recording; }
     int connections() const { return connections_; }
+    // TLS handshakes that completed, and those that did not.
+    int handshakes() const { return handshakes_; }
     int handshakeFailures() const { return handshakeFailures_; }
     int openConnections() const { return openConnections_; }
     std::vector<RawRequest> requests() const;
@@ -97,6 +102,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> recording_{true};
     std::atomic<int> connections_{0};
+    std::atomic<int> handshakes_{0};
     std::atomic<int> handshakeFailures_{0};
     std::atomic<int> openConnections_{0};
     mutable std::mutex mutex_;
@@ -109,10 +115,31 @@ private:
     std::thread acceptThread_;
 };
 
-// An HTTP proxy that tunnels CONNECT requests, recording their targets.
+// A port on 127.0.0.1 where a TCP connection is never made: its listening
+// socket's queue is full and nobody accepts, so the handshake's first packet
+// goes unanswered.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    StalledListener(const StalledListener&) = delete;
+    StalledListener& operator=(const StalledListener&) = delete;
+
+    quint16 port() const { return port_; }
+
+private:
+    int listenFd_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> fillers_;
+};
+
+// A proxy that tunnels each client to the target it asks for, recording the
+// targets: HTTP CONNECT, or SOCKS5 without authentication.
 class ConnectProxy {
 public:
-    ConnectProxy();
+    enum class Protocol { HttpConnect, Socks5 };
+
+    explicit ConnectProxy(Protocol protocol = Protocol::HttpConnect);
     ~ConnectProxy();
     ConnectProxy(const ConnectProxy&) = delete;
     ConnectProxy& operator=(const ConnectProxy&) = delete;
@@ -123,7 +150,13 @@ public:
 private:
     void acceptLoop();
     void tunnel(int client);
+    // The target ("host:port") the client asks for, after answering the
+    // protocol's greeting; empty when the request cannot be read.
+    QByteArray readConnectTarget(int client);
+    QByteArray readSocks5Target(int client);
+    void answer(int client, bool connected);
 
+    Protocol protocol_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};

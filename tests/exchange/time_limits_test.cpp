@@ -1,0 +1,117 @@
+// The exchange's two time limits, shortened, against peers that stall at
+// each step: the connection limit covers reaching the host, the response
+// limit everything from the send to the answer's head. Each error says which
+// limit ran out and how far the exchange had got.
+#include <QElapsedTimer>
+
+#include "transport_fixture.h"
+
+namespace orvanta::app::transport_tests {
+namespace {
+
+constexpr auto kConnectionLimit = 300ms;
+constexpr auto kResponseLimit = 900ms;
+
+enum class Peer {
+    // The TCP connection is never made.
+    UnreachableHost,
+    // The request arrives; no answer follows.
+    NoAnswer,
+    // The answer's head begins and stops.
+    PartOfTheHead,
+};
+
+struct TimeLimitCase {
+    const char* name;
+    Peer peer;
+    std::chrono::milliseconds endsAfter;
+    // What the login server saw, when the client reached it at all.
+    Saw saw;
+    QString text;
+};
+
+class TimeoutTable : public ::testing::TestWithParam<TimeLimitCase> {};
+
+TestServer::Handler stallAfter(bool readRequest, QByteArray partialAnswer = {}) {
+    return [=](ServerConnection& connection) {
+        if (readRequest) {
+            connection.readRequest();
+        } else {
+            connection.readAvailable();
+        }
+        connection.write(partialAnswer);
+        connection.waitForClose();
+    };
+}
+
+TEST_P(TimeoutTable, EndsAtTheLimitThatRanOutAndSaysHowFarItGot) {
+    const TimeLimitCase& c = GetParam();
+    ClientOptions options;
+    options.limits.connection = kConnectionLimit;
+    options.limits.responseHead = kResponseLimit;
+    std::optional<testing::StalledListener> unreachable;
+    std::optional<TestServer> server;
+    QString url;
+    switch (c.peer) {
+        case Peer::UnreachableHost:
+            unreachable.emplace();
+            url = urlOf(unreachable->port(), "127.0.0.1");
+            break;
+        case Peer::NoAnswer:
+            server.emplace(pki().trusted, std::vector<Credential>{}, stallAfter(true));
+            url = urlOf(*server);
+            break;
+        case Peer::PartOfTheHead:
+            server.emplace(pki().trusted, std::vector<Credential>{},
+                           stallAfter(true, "HTTP/1.1 200 OK\r\ncontent-"));
+            url = urlOf(*server);
+            break;
+    }
+    auto client = makeClient(options);
+    QElapsedTimer clock;
+    clock.start();
+
+    const Outcome outcome = run(*client, url);
+
+    const auto elapsed = std::chrono::milliseconds(clock.elapsed());
+    const quint16 portA = unreachable ? unreachable->port() : server->port();
+    expectOutcome(outcome, {.kind = Kind::Timeout, .text = c.text}, portA);
+    EXPECT_GE(elapsed, c.endsAfter - 10ms);
+    EXPECT_LT(elapsed, c.endsAfter + 1500ms);
+    EXPECT_EQ(client->attempts, 1);
+    if (server) {
+        EXPECT_EQ(sawBy(*server), c.saw);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeoutTable,
+    ::testing::Values(
+        TimeLimitCase{"UnreachableHost",
+                      Peer::UnreachableHost,
+                      kConnectionLimit,
+                      {},
+                      "Connection time-out: no connection to 127.0.0.1:%A within 300 ms"},
+        TimeLimitCase{
+            "NoAnswer",
+            Peer::NoAnswer,
+            kResponseLimit,
+            {.connections = 1, .handshakes = 1, .requests = 1, .password = true},
+            "Response time-out: no answer from localhost:%A within 900 ms of sending; the request was "
+            "sent, but no answer came"},
+        TimeLimitCase{
+            "PartOfTheHead",
+            Peer::PartOfTheHead,
+            kResponseLimit,
+            {.connections = 1, .handshakes = 1, .requests = 1, .password = true},
+            "within 900 ms of sending; the request was sent, but only part of the answer's head came"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimeoutProductionLimits, AreTwentyAndThirtySeconds) {
+    const LoginClient::Limits limits;
+    EXPECT_EQ(limits.connection, 20s);
+    EXPECT_EQ(limits.responseHead, 30s);
+}
+
+}  // namespace
+}  // namespace orvanta::app::transport_tests

@@ -1,0 +1,138 @@
+// The login exchange on the wire: the request's exact bytes and answers that
+// are refused, against real servers on 127.0.0.1.
+#include <QElapsedTimer>
+
+#include "transport_fixture.h"
+
+namespace orvanta::app::transport_tests {
+namespace {
+
+const Expected kOkJson{.status = 200, .body = kJson};
+
+// ---------------------------------------------------------------------------
+// The request on the wire.
+
+TEST(WireRequest, IsExactlyTheEncodedFormWithItsLength) {
+    const std::vector<FormFields> forms = {
+        kFields,
+        {{"user_id", "mod42"}, {"password", ""}, {"mac_address", "AA-BB-CC-DD-EE-FF"}},
+        {{"user_id", "mod42"},
+         {"password", QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd")},
+         {"mac_address", "x"}},
+    };
+    TestServer server(pki().trusted, {}, TestServer::answerEach(kOk));
+    for (const FormFields& fields : forms) {
+        auto client = makeClient();
+        ASSERT_TRUE(std::holds_alternative<ApiResult>(run(*client, urlOf(server), fields)));
+    }
+    const std::vector<testing::RawRequest> requests = server.requests();
+    ASSERT_EQ(requests.size(), forms.size());
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const testing::RawRequest& request = requests[i];
+        SCOPED_TRACE(request.head.toStdString());
+        EXPECT_EQ(request.requestLine(), "POST /center/api/center_login_api.php HTTP/1.1");
+        EXPECT_EQ(request.header("host"), "localhost:" + QByteArray::number(server.port()));
+        EXPECT_TRUE(request.header("accept-encoding").contains("gzip"));
+        EXPECT_TRUE(request.header("transfer-encoding").isNull());
+        EXPECT_NE(request.header("connection").toLower(), "close");
+        const QByteArray contentType = request.header("content-type");
+        ASSERT_TRUE(contentType.startsWith("multipart/form-data; boundary="));
+        const QByteArray boundary = contentType.mid(contentType.indexOf('=') + 1);
+        EXPECT_EQ(boundary.size(), 70);
+        EXPECT_TRUE(boundary.startsWith(kBoundaryPrefix));
+        EXPECT_EQ(request.body, encodeMultipartForm(forms[i], boundary).body);
+        EXPECT_EQ(request.header("content-length"), QByteArray::number(request.body.size()));
+    }
+    EXPECT_TRUE(server.waitForNoOpenConnections(2s));
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: each ends in an error that says why, never a crash or a hang,
+// and the client stays usable.
+
+struct BadInputCase {
+    const char* name;
+    TestServer::Handler handler;
+    Expected expected;
+};
+
+class BadInputTable : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInputTable, EndsInAnErrorThatSaysWhy) {
+    TestServer server(pki().trusted, {}, GetParam().handler);
+    ClientOptions options;
+    options.limits.responseHead = 3s;
+    auto client = makeClient(options);
+    QElapsedTimer clock;
+    clock.start();
+    expectOutcome(run(*client, urlOf(server)), GetParam().expected, server.port());
+    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_EQ(client->attempts, 1);
+    EXPECT_TRUE(server.waitForNoOpenConnections(2s));
+
+    // The same client logs in again at once.
+    TestServer good(pki().trusted, {}, TestServer::answerEach(kOk));
+    expectOutcome(run(*client, urlOf(good)), kOkJson);
+}
+
+TestServer::Handler answerThenClose(QByteArray bytes) {
+    return [bytes](ServerConnection& connection) {
+        if (connection.readRequest()) {
+            connection.write(bytes);
+        }
+        connection.closeNow();
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInputTable,
+    ::testing::Values(
+        BadInputCase{
+            "GarbageInsteadOfHttp",
+            answerThenClose("SSH-2.0-garbage\r\n\x01\x02\x03 not http at all\r\n\r\n"),
+            {.kind = Kind::Protocol,
+             .text = "The answer from localhost:%A is not valid HTTP: its status line is not HTTP/1.x "
+                     "(\"SSH-2.0-garbage\")"}},
+        BadInputCase{"TruncatedBody",
+                     answerThenClose("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort"),
+                     {.kind = Kind::Connection, .text = "ended after 5 of 100 bytes"}},
+        BadInputCase{"HeadOnlyThenClose",
+                     answerThenClose("HTTP/1.1 200 OK\r\ncontent-length: 50\r\n\r\n"),
+                     {.kind = Kind::Connection, .text = "ended after 0 of 50 bytes"}},
+        BadInputCase{
+            "CloseWithoutAnswer",
+            answerThenClose(""),
+            {.kind = Kind::Connection, .text = "localhost:%A closed the connection without answering"}},
+        BadInputCase{"EnormousDeclaredBody",
+                     answerThenClose("HTTP/1.1 200 OK\r\ncontent-length: 1073741824\r\n\r\n{\"a\":"),
+                     {.kind = Kind::Protocol, .text = "is too large: its body is larger than 1048576 bytes"}},
+        BadInputCase{"EnormousStreamedBody",
+                     [](ServerConnection& connection) {
+                         if (connection.readRequest()) {
+                             connection.write("HTTP/1.1 200 OK\r\n\r\n");
+                             connection.write(QByteArray(3 << 20, 'a'));
+                         }
+                         connection.closeNow();
+                     },
+                     {.kind = Kind::Protocol, .text = "its body is larger than 1048576 bytes"}},
+        BadInputCase{"SwitchingProtocols",
+                     answerThenClose("HTTP/1.1 101 Switching Protocols\r\n\r\n"),
+                     {.kind = Kind::Protocol, .text = "another protocol (101)"}},
+        BadInputCase{
+            "CorruptGzip",
+            answerThenClose(testing::httpResponse(200, "\x1f\x8bnot really gzip",
+                                                  "content-encoding: gzip\r\n")),
+            {.kind = Kind::Decoding,
+             .text = "The answer from localhost could not be decompressed: the compressed data is corrupt"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadInputUrl, PlainHttpIsRefusedBeforeAnythingIsSent) {
+    TestServer plain(std::nullopt, {}, TestServer::answerEach(kOk));
+    auto client = makeClient();
+    const Outcome outcome = run(*client, QStringLiteral("http://localhost:%1/x").arg(plain.port()));
+    expectOutcome(outcome, {.kind = Kind::Protocol, .text = "must use HTTPS"});
+    EXPECT_EQ(plain.connections(), 0);
+}
+
+}  // namespace
+}  // namespace orvanta::app::transport_tests
