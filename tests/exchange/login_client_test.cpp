@@ -279,6 +279,117 @@ TEST(TransportRedirects, FollowsFiveRefusesASixthAndNeverDowngrades) {
     EXPECT_TRUE(server.waitForNoOpenConnections(2s));
 }
 
+// The pinned, listed host at every hop, on one connection per hop.
+TEST(TransportRedirects, PinnedListedHostStaysAcceptedOverSeveralHops) {
+    TestServer server(pki().selfSigned, {}, redirectingHandler());
+    auto client = makeClient();
+    expectOutcome(run(*client, urlOf(server, "localhost", "/hop/3")), kOkJson);
+    EXPECT_EQ(client->attempts, 2);
+    // The refused first attempt, then five hops of the fallback.
+    EXPECT_EQ(sawBy(server), (Saw{.connections = 6, .handshakes = 5, .requests = 5, .password = true}));
+}
+
+// ---------------------------------------------------------------------------
+// Redirects from one server (A) to another (B): every hop's certificate
+// passes the same rule, and a hop that fails it gets nothing.
+
+struct RedirectTrustCase {
+    const char* name;
+    Certificate certificateA;
+    Certificate certificateB;
+    // Which server's certificate is pinned, if any.
+    std::optional<Certificate> pinned{};
+    int status;
+    // The host in the location that A sends.
+    QString hostB;
+    Saw sawA;
+    Saw sawB;
+    int attempts;
+    Expected expected;
+};
+
+class TransportRedirectTrust : public ::testing::TestWithParam<RedirectTrustCase> {};
+
+TEST_P(TransportRedirectTrust, EveryHopPassesTheRuleOrGetsNothing) {
+    const RedirectTrustCase& c = GetParam();
+    TestServer serverB(identityOf(c.certificateB), {}, TestServer::answerEach(kOk));
+    const QByteArray location = urlOf(serverB, c.hostB).toUtf8();
+    TestServer serverA(
+        identityOf(c.certificateA), {},
+        TestServer::answerEach(testing::httpResponse(c.status, "", "location: " + location + "\r\n")));
+    ClientOptions options;
+    options.pinned = c.pinned ? std::optional(identityOf(*c.pinned)) : std::nullopt;
+    auto client = makeClient(options);
+
+    const Outcome outcome = run(*client, urlOf(serverA));
+
+    expectOutcome(outcome, c.expected, serverA.port(), serverB.port());
+    EXPECT_EQ(client->attempts, c.attempts);
+    EXPECT_EQ(sawBy(serverA), c.sawA);
+    EXPECT_EQ(sawBy(serverB), c.sawB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportRedirectTrust,
+    ::testing::Values(
+        // The same pinned certificate names 127.0.0.1 too, but that host is
+        // not a fallback host: the hop is refused in its handshake.
+        RedirectTrustCase{
+            .name = "FallbackRedirectToAnUnlistedHostIsRefused",
+            .certificateA = Certificate::SelfSigned,
+            .certificateB = Certificate::SelfSigned,
+            .pinned = Certificate::SelfSigned,
+            .status = 307,
+            .hostB = "127.0.0.1",
+            .sawA = {.connections = 2, .handshakes = 1, .requests = 1, .password = true},
+            .sawB = {.connections = 1, .handshakes = 0, .requests = 0, .password = false},
+            .attempts = 2,
+            .expected =
+                {.kind = Kind::Tls,
+                 .text = "The redirect to https://127.0.0.1:%B/center/api/center_login_api.php was refused: "
+                         "the certificate of 127.0.0.1 is not trusted"}},
+        RedirectTrustCase{.name = "FallbackRedirectToAListedHostIsFollowed",
+                          .certificateA = Certificate::SelfSigned,
+                          .certificateB = Certificate::SelfSigned,
+                          .pinned = Certificate::SelfSigned,
+                          .status = 307,
+                          .hostB = "localhost",
+                          .sawA = {.connections = 2, .handshakes = 1, .requests = 1, .password = true},
+                          .sawB = kOneRequest,
+                          .attempts = 2,
+                          .expected = kOkJson},
+        RedirectTrustCase{.name = "ValidatedRedirectToAnotherValidatedHost",
+                          .certificateA = Certificate::TrustedByCa,
+                          .certificateB = Certificate::TrustedByCa,
+                          .status = 308,
+                          .hostB = "127.0.0.1",
+                          .sawA = kOneRequest,
+                          .sawB = kOneRequest,
+                          .attempts = 1,
+                          .expected = kOkJson},
+        RedirectTrustCase{.name = "SeeOtherSendsNoPasswordOn",
+                          .certificateA = Certificate::TrustedByCa,
+                          .certificateB = Certificate::TrustedByCa,
+                          .status = 303,
+                          .hostB = "127.0.0.1",
+                          .sawA = kOneRequest,
+                          .sawB = {.connections = 1, .handshakes = 1, .requests = 1, .password = false},
+                          .attempts = 1,
+                          .expected = kOkJson},
+        // The first attempt fails at B's certificate; the fallback validates
+        // A and accepts B by its pin.
+        RedirectTrustCase{.name = "ValidatedHostRedirectsToAPinnedHost",
+                          .certificateA = Certificate::TrustedByCa,
+                          .certificateB = Certificate::SelfSigned,
+                          .pinned = Certificate::SelfSigned,
+                          .status = 307,
+                          .hostB = "localhost",
+                          .sawA = {.connections = 2, .handshakes = 2, .requests = 2, .password = true},
+                          .sawB = {.connections = 2, .handshakes = 1, .requests = 1, .password = true},
+                          .attempts = 2,
+                          .expected = kOkJson}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // What a caller learns of each hop's certificate, also without posting
 // anything: a request without a body through the same hops.
