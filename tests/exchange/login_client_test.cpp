@@ -238,6 +238,55 @@ TEST(TransportMarkerWords, LeadToExactlyOneRetryWithANewBoundary) {
 }
 
 // ---------------------------------------------------------------------------
+// Servers that break off the TLS handshake: on plain TCP, each reads the
+// ClientHello and answers in its own wrong way. Every one of them is a
+// handshake failure, which earns the fallback attempt.
+
+struct HandshakeCase {
+    const char* name;
+    TestServer::Handler handler;
+    QString text;
+};
+
+class TransportHandshake : public ::testing::TestWithParam<HandshakeCase> {};
+
+TEST_P(TransportHandshake, FailureBeforeEncryptionIsATlsErrorWithOneFallback) {
+    TestServer server(std::nullopt, {}, GetParam().handler);
+    auto client = makeClient();
+    const Outcome outcome = run(*client, urlOf(server));
+    expectOutcome(outcome, {.kind = Kind::Tls, .text = GetParam().text}, server.port());
+    EXPECT_EQ(client->attempts, 2);
+    EXPECT_EQ(sawBy(server), (Saw{.connections = 2, .handshakes = 0, .requests = 0, .password = false}));
+}
+
+TestServer::Handler readHelloThen(QByteArray answer) {
+    return [answer](ServerConnection& connection) {
+        connection.readAvailable();
+        connection.write(answer);
+        connection.closeNow();
+    };
+}
+
+// A ServerHello record header and the start of its body, cut off.
+const QByteArray kPartOfServerHello("\x16\x03\x03\x00\x5a\x02\x00\x00\x56\x03\x03\x11\x22\x33", 14);
+// A fatal handshake_failure alert.
+const QByteArray kHandshakeFailureAlert("\x15\x03\x03\x00\x02\x02\x28", 7);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TransportHandshake,
+    ::testing::Values(
+        HandshakeCase{"ClosesAfterTheClientHello", readHelloThen({}),
+                      "The TLS handshake with localhost:%A failed: the server closed the connection"},
+        HandshakeCase{"ClosesInsideTheServerHello", readHelloThen(kPartOfServerHello),
+                      "The TLS handshake with localhost:%A failed"},
+        HandshakeCase{"AnswersWithAnAlert", readHelloThen(kHandshakeFailureAlert),
+                      "The TLS handshake with localhost:%A failed"},
+        HandshakeCase{"PlainHttpOnTheHttpsPort",
+                      readHelloThen("HTTP/1.1 400 Bad Request\r\ncontent-length: 0\r\n\r\n"),
+                      "The TLS handshake with localhost:%A failed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // Redirects on one server.
 
 TestServer::Handler redirectingHandler(quint16* plainPort = nullptr) {
