@@ -1,7 +1,8 @@
 // The exchange's two time limits, shortened, against peers that stall at
-// each step: the connection limit covers reaching the host, the response
-// limit everything from the send to the answer's head. Each error says which
-// limit ran out and how far the exchange had got.
+// each step: the connection limit covers reaching the host (through a proxy
+// too), the response limit everything from the send to the answer's head,
+// the TLS handshake included. Each error says which limit ran out and how
+// far the exchange had got.
 #include <QElapsedTimer>
 
 #include "transport_fixture.h"
@@ -15,6 +16,10 @@ constexpr auto kResponseLimit = 900ms;
 enum class Peer {
     // The TCP connection is never made.
     UnreachableHost,
+    // The proxy takes the connection and never answers the CONNECT.
+    SilentProxy,
+    // TCP is connected; the server reads the ClientHello and says nothing.
+    StalledHandshake,
     // The request arrives; no answer follows.
     NoAnswer,
     // The answer's head begins and stops.
@@ -50,12 +55,26 @@ TEST_P(TimeoutTable, EndsAtTheLimitThatRanOutAndSaysHowFarItGot) {
     options.limits.connection = kConnectionLimit;
     options.limits.responseHead = kResponseLimit;
     std::optional<testing::StalledListener> unreachable;
+    std::optional<TestServer> proxy;
     std::optional<TestServer> server;
     QString url;
+    quint16 portB = 0;
     switch (c.peer) {
         case Peer::UnreachableHost:
             unreachable.emplace();
             url = urlOf(unreachable->port(), "127.0.0.1");
+            break;
+        case Peer::SilentProxy:
+            server.emplace(pki().trusted, std::vector<Credential>{}, TestServer::answerEach(kOk));
+            proxy.emplace(std::nullopt, std::vector<Credential>{}, stallAfter(false));
+            options.proxyEnvironment = {
+                {"https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy->port())}};
+            url = urlOf(*server);
+            portB = proxy->port();
+            break;
+        case Peer::StalledHandshake:
+            server.emplace(std::nullopt, std::vector<Credential>{}, stallAfter(false));
+            url = urlOf(*server);
             break;
         case Peer::NoAnswer:
             server.emplace(pki().trusted, std::vector<Credential>{}, stallAfter(true));
@@ -75,12 +94,15 @@ TEST_P(TimeoutTable, EndsAtTheLimitThatRanOutAndSaysHowFarItGot) {
 
     const auto elapsed = std::chrono::milliseconds(clock.elapsed());
     const quint16 portA = unreachable ? unreachable->port() : server->port();
-    expectOutcome(outcome, {.kind = Kind::Timeout, .text = c.text}, portA);
+    expectOutcome(outcome, {.kind = Kind::Timeout, .text = c.text}, portA, portB);
     EXPECT_GE(elapsed, c.endsAfter - 10ms);
     EXPECT_LT(elapsed, c.endsAfter + 1500ms);
     EXPECT_EQ(client->attempts, 1);
     if (server) {
         EXPECT_EQ(sawBy(*server), c.saw);
+    }
+    if (proxy) {
+        EXPECT_EQ(proxy->connections(), 1);
     }
 }
 
@@ -92,6 +114,22 @@ INSTANTIATE_TEST_SUITE_P(
                       kConnectionLimit,
                       {},
                       "Connection time-out: no connection to 127.0.0.1:%A within 300 ms"},
+        TimeLimitCase{
+            "SilentProxy",
+            Peer::SilentProxy,
+            kConnectionLimit,
+            {},
+            "Connection time-out: no connection to localhost:%A through the proxy 127.0.0.1:%B within "
+            "300 ms"},
+        // Connected within the connection limit: the handshake runs on under
+        // the response limit.
+        TimeLimitCase{
+            "StalledHandshake",
+            Peer::StalledHandshake,
+            kResponseLimit,
+            {.connections = 1},
+            "Response time-out: no answer from localhost:%A within 900 ms of sending; connected, but the "
+            "TLS handshake did not finish"},
         TimeLimitCase{
             "NoAnswer",
             Peer::NoAnswer,
