@@ -19,6 +19,7 @@ enum class Certificate {
     SelfSigned,
     Expired,
     WrongOrderChain,
+    CommonNameOnly,
 };
 
 const Credential& identityOf(Certificate certificate) {
@@ -32,6 +33,8 @@ const Credential& identityOf(Certificate certificate) {
             return pki().expired;
         case Certificate::WrongOrderChain:
             return pki().viaIntermediate;
+        case Certificate::CommonNameOnly:
+            return pki().commonNameOnly;
     }
     return pki().trusted;
 }
@@ -118,7 +121,22 @@ INSTANTIATE_TEST_SUITE_P(
                       .certificate = Certificate::Expired,
                       .saw = kBothRefused,
                       .attempts = 2,
-                      .expected = {.kind = Kind::Tls, .text = "expired"}}),
+                      .expected = {.kind = Kind::Tls, .text = "expired"}},
+        // The library takes the common name where the alternative names do
+        // not list the host; our own check refuses it after the handshake,
+        // before anything is sent, and the pin rule decides the fallback.
+        TransportCase{
+            .name = "NamedOnlyByCommonNameIsRefusedUnpinned",
+            .certificate = Certificate::CommonNameOnly,
+            .saw = {.connections = 2, .handshakes = 2, .requests = 0, .password = false},
+            .attempts = 2,
+            .expected = {.kind = Kind::Tls, .text = "the certificate names elsewhere.test, not localhost"}},
+        TransportCase{.name = "NamedOnlyByCommonNamePassesThePinOnAFallbackHost",
+                      .certificate = Certificate::CommonNameOnly,
+                      .pinned = true,
+                      .saw = {.connections = 2, .handshakes = 2, .requests = 1, .password = true},
+                      .attempts = 2,
+                      .expected = kOkJson}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -436,7 +454,16 @@ INSTANTIATE_TEST_SUITE_P(
                           .sawA = {.connections = 2, .handshakes = 2, .requests = 2, .password = true},
                           .sawB = {.connections = 2, .handshakes = 1, .requests = 1, .password = true},
                           .attempts = 2,
-                          .expected = kOkJson}),
+                          .expected = kOkJson},
+        RedirectTrustCase{.name = "RedirectToACertificateThatDoesNotNameTheHost",
+                          .certificateA = Certificate::TrustedByCa,
+                          .certificateB = Certificate::CommonNameOnly,
+                          .status = 307,
+                          .hostB = "localhost",
+                          .sawA = {.connections = 2, .handshakes = 2, .requests = 2, .password = true},
+                          .sawB = {.connections = 2, .handshakes = 2, .requests = 0, .password = false},
+                          .attempts = 2,
+                          .expected = {.kind = Kind::Tls, .text = "names elsewhere.test, not localhost"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

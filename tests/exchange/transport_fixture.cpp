@@ -23,6 +23,13 @@ Credential serverOf(const Credential* issuer, long notBefore = -3600, long notAf
     return testing::makeCredential(request, issuer);
 }
 
+Credential namedByCommonNameOnly(const Credential* issuer) {
+    testing::CertificateRequest request;
+    request.commonName = "localhost";
+    request.dnsNames = {"elsewhere.test"};
+    return testing::makeCredential(request, issuer);
+}
+
 template <typename Result>
 QCoro::Task<> collect(QCoro::Task<Result> task, std::optional<std::variant<Result, ExchangeError>>& outcome) {
     try {
@@ -60,6 +67,7 @@ const Pki& pki() {
         made.viaIntermediate = serverOf(&made.intermediate);
         made.selfSigned = serverOf(nullptr);
         made.expired = serverOf(nullptr, -7200, -3600);
+        made.commonNameOnly = namedByCommonNameOnly(&made.ca);
         return made;
     }();
     return instance;

@@ -35,7 +35,8 @@ inline const QString kLoginPath = "/center/api/center_login_api.php";
 EnvironmentLookup lookupIn(Environment environment);
 
 // Certificates made once for the whole run. The server certificates name
-// localhost and 127.0.0.1.
+// localhost and 127.0.0.1, except `commonNameOnly`, which names localhost
+// only in its common name and elsewhere.test as its one alternative name.
 struct Pki {
     Credential ca;
     Credential intermediate;
@@ -43,6 +44,7 @@ struct Pki {
     Credential viaIntermediate;
     Credential selfSigned;
     Credential expired;
+    Credential commonNameOnly;
 };
 const Pki& pki();
 
