@@ -2,6 +2,7 @@
 // are refused, against real servers on 127.0.0.1.
 #include <QElapsedTimer>
 
+#include "gzip_data.h"
 #include "transport_fixture.h"
 
 namespace orvanta::app::transport_tests {
@@ -84,15 +85,18 @@ TestServer::Handler answerThenClose(QByteArray bytes) {
     };
 }
 
+QByteArray gzipped(const QByteArray& body) {
+    return testing::httpResponse(200, testing::gzip(body), "content-encoding: gzip\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInputTable,
     ::testing::Values(
-        BadInputCase{
-            "GarbageInsteadOfHttp",
-            answerThenClose("SSH-2.0-garbage\r\n\x01\x02\x03 not http at all\r\n\r\n"),
-            {.kind = Kind::Protocol,
-             .text = "The answer from localhost:%A is not valid HTTP: its status line is not HTTP/1.x "
-                     "(\"SSH-2.0-garbage\")"}},
+        BadInputCase{"GarbageInsteadOfHttp",
+                     answerThenClose("SSH-2.0-garbage\r\n\x01\x02\x03 not http at all\r\n\r\n"),
+                     {.kind = Kind::Protocol,
+                      .text = "The answer from localhost:%A is not valid HTTP: its status line is not "
+                              "HTTP/1.x (\"SSH-2.0-garbage\")"}},
         BadInputCase{"TruncatedBody",
                      answerThenClose("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort"),
                      {.kind = Kind::Connection, .text = "ended after 5 of 100 bytes"}},
@@ -123,7 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
             answerThenClose(testing::httpResponse(200, "\x1f\x8bnot really gzip",
                                                   "content-encoding: gzip\r\n")),
             {.kind = Kind::Decoding,
-             .text = "The answer from localhost could not be decompressed: the compressed data is corrupt"}}),
+             .text = "The answer from localhost could not be decompressed: the compressed data is corrupt"}},
+        BadInputCase{"GzipBomb",
+                     answerThenClose(gzipped(QByteArray(4 << 20, '0'))),
+                     {.kind = Kind::Decoding,
+                      .text = "The answer from localhost could not be decompressed: it would be larger than "
+                              "1048576 bytes"}},
+        BadInputCase{"CodingNotOffered",
+                     answerThenClose(testing::httpResponse(200, "...", "content-encoding: br\r\n")),
+                     {.kind = Kind::Decoding, .text = "encoded as \"br\", but the client offers gzip only"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadInputUrl, PlainHttpIsRefusedBeforeAnythingIsSent) {
