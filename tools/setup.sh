@@ -24,6 +24,8 @@ client=(
   fonts-dejavu-core fonts-material-design-icons-iconfont
   # JSON; the demo centre's HTTPS server and certificates
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev openssl
+  # gzip answers of the login service
+  zlib1g-dev
 )
 demo=(
   # a virtual display, typed input, screenshots
@@ -38,11 +40,13 @@ package=(
 tests=(
   "${demo[@]}" "${package[@]}"
   # test libraries, formatting, the QML test runner's modules
-  googletest zlib1g-dev curl clang-format qml6-module-qttest
+  googletest curl clang-format qml6-module-qttest
   # sanitizers and fuzzing
   clang-15 libfuzzer-15-dev
   # benchmarks
   hyperfine
+  # a TLS front end that waits for the client's close_notify, as deployed centres have
+  stunnel4
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
 )

@@ -1,14 +1,32 @@
-// The login exchange on the wire: the request's exact bytes and answers that
-// are refused, against real servers on 127.0.0.1.
+// The login exchange on the wire: the request's exact bytes, how an answer
+// ends, and answers that are refused, against real servers on 127.0.0.1.
 #include <QElapsedTimer>
 
 #include "gzip_data.h"
+#include "stunnel_front.h"
 #include "transport_fixture.h"
 
 namespace orvanta::app::transport_tests {
 namespace {
 
 const Expected kOkJson{.status = 200, .body = kJson};
+
+// Answers one request with `answer`, then ends the TLS session and/or the
+// TCP connection as asked.
+TestServer::Handler answerThen(QByteArray answer, bool closeNotify, bool closeTcp) {
+    return [=](ServerConnection& connection) {
+        if (!connection.readRequest()) {
+            return;
+        }
+        connection.write(answer);
+        if (closeNotify) {
+            connection.sendCloseNotify();
+        }
+        if (closeTcp) {
+            connection.closeNow();
+        }
+    };
+}
 
 // ---------------------------------------------------------------------------
 // The request on the wire.
@@ -48,6 +66,90 @@ TEST(WireRequest, IsExactlyTheEncodedFormWithItsLength) {
 }
 
 // ---------------------------------------------------------------------------
+// How an answer ends: with its length, its last chunk, or the end of the
+// connection, where the server's close_notify is that end even while the TCP
+// connection stays open (a TLS front end then waits for the client's own).
+
+enum class Front { Direct, Stunnel };
+
+struct AnswerEndCase {
+    const char* name;
+    Front front;
+    TestServer::Handler handler;
+    Saw saw;
+    Expected expected;
+};
+
+class WireAnswerEnd : public ::testing::TestWithParam<AnswerEndCase> {};
+
+TEST_P(WireAnswerEnd, EndsWhereTheServerSaysWithoutWaiting) {
+    const AnswerEndCase& c = GetParam();
+    std::optional<TestServer> server;
+    std::optional<testing::StunnelFront> stunnel;
+    quint16 port = 0;
+    if (c.front == Front::Stunnel) {
+        if (!testing::StunnelFront::available()) {
+            GTEST_SKIP() << "stunnel is not installed (tools/setup.sh installs it)";
+        }
+        // The centre speaks plain HTTP behind stunnel, which holds the
+        // certificate.
+        server.emplace(std::nullopt, std::vector<Credential>{}, c.handler);
+        stunnel.emplace(pki().trusted, server->port());
+        port = stunnel->port();
+    } else {
+        server.emplace(pki().trusted, std::vector<Credential>{}, c.handler);
+        port = server->port();
+    }
+    auto client = makeClient();
+    QElapsedTimer clock;
+    clock.start();
+
+    const Outcome outcome = run(*client, urlOf(port));
+
+    EXPECT_LT(clock.elapsed(), 2000) << "the client waited for more than the server said";
+    expectOutcome(outcome, c.expected, port);
+    EXPECT_EQ(client->attempts, 1);
+    EXPECT_EQ(sawBy(*server), c.saw);
+}
+
+const QByteArray kCloseDelimited =
+    "HTTP/1.1 200 OK\r\nconnection: close\r\ncontent-type: application/json\r\n\r\n" + kJson;
+
+const Saw kOneTlsRequest{.connections = 1, .handshakes = 1, .requests = 1, .password = true};
+const Saw kOnePlainRequest{.connections = 1, .handshakes = 0, .requests = 1, .password = true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WireAnswerEnd,
+    ::testing::Values(
+        AnswerEndCase{"CloseNotifyWhileTcpStaysOpen", Front::Direct, answerThen(kCloseDelimited, true, false),
+                      kOneTlsRequest, kOkJson},
+        AnswerEndCase{"CloseNotifyThenTcpClose", Front::Direct, answerThen(kCloseDelimited, true, true),
+                      kOneTlsRequest, kOkJson},
+        AnswerEndCase{"TcpCloseWithoutCloseNotify", Front::Direct, answerThen(kCloseDelimited, false, true),
+                      kOneTlsRequest, kOkJson},
+        AnswerEndCase{"LengthOnAConnectionKeptOpen", Front::Direct, TestServer::answerEach(kOk),
+                      kOneTlsRequest, kOkJson},
+        AnswerEndCase{
+            "LastChunkOnAConnectionKeptOpen", Front::Direct,
+            TestServer::answerEach("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n" +
+                                   QByteArray::number(kJson.size(), 16) + "\r\n" + kJson + "\r\n0\r\n\r\n"),
+            kOneTlsRequest, kOkJson},
+        AnswerEndCase{"CloseNotifyShortOfTheLength",
+                      Front::Direct,
+                      answerThen("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort", true, false),
+                      kOneTlsRequest,
+                      {.kind = Kind::Connection,
+                       .text = "The answer from localhost:%A is incomplete: the connection ended after 5 of "
+                               "100 bytes of its body"}},
+        // An ordinary centre: its answer ends when it closes the connection;
+        // stunnel passes that on as close_notify and waits 60 s for ours.
+        AnswerEndCase{"BehindStunnelEndingAtTheClose", Front::Stunnel,
+                      answerThen(kCloseDelimited, false, true), kOnePlainRequest, kOkJson},
+        AnswerEndCase{"BehindStunnelWithALength", Front::Stunnel, TestServer::answerEach(kOk),
+                      kOnePlainRequest, kOkJson}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // Bad input: each ends in an error that says why, never a crash or a hang,
 // and the client stays usable.
 
@@ -77,12 +179,7 @@ TEST_P(BadInputTable, EndsInAnErrorThatSaysWhy) {
 }
 
 TestServer::Handler answerThenClose(QByteArray bytes) {
-    return [bytes](ServerConnection& connection) {
-        if (connection.readRequest()) {
-            connection.write(bytes);
-        }
-        connection.closeNow();
-    };
+    return answerThen(std::move(bytes), false, true);
 }
 
 QByteArray gzipped(const QByteArray& body) {

@@ -106,6 +106,12 @@ QByteArray ServerConnection::readAvailable() {
     return bytes;
 }
 
+void ServerConnection::sendCloseNotify() {
+    if (ssl_ && !closed_) {
+        SSL_shutdown(ssl_);
+    }
+}
+
 std::optional<RawRequest> ServerConnection::readRequest() {
     qsizetype headEnd;
     while ((headEnd = buffer_.indexOf("\r\n\r\n")) < 0) {

@@ -46,6 +46,9 @@ public:
     // say); empty once the client has closed.
     QByteArray readAvailable();
     void write(const QByteArray& bytes);
+    // Ends the TLS session with close_notify but keeps the TCP connection
+    // open, as a TLS front end does while it waits for the client's own.
+    void sendCloseNotify();
     // Blocks until the client closes its side.
     void waitForClose();
     // Drops the connection at once.
