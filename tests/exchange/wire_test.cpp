@@ -1,6 +1,7 @@
 // The login exchange on the wire: the request's exact bytes, how an answer
 // ends, and answers that are refused, against real servers on 127.0.0.1.
 #include <QElapsedTimer>
+#include <set>
 
 #include "gzip_data.h"
 #include "stunnel_front.h"
@@ -31,7 +32,7 @@ TestServer::Handler answerThen(QByteArray answer, bool closeNotify, bool closeTc
 // ---------------------------------------------------------------------------
 // The request on the wire.
 
-TEST(WireRequest, IsExactlyTheEncodedFormWithItsLength) {
+TEST(WireRequest, IsExactlyTheEncodedFormWithItsLengthAndTheListedHeaders) {
     const std::vector<FormFields> forms = {
         kFields,
         {{"user_id", "mod42"}, {"password", ""}, {"mac_address", "AA-BB-CC-DD-EE-FF"}},
@@ -50,10 +51,17 @@ TEST(WireRequest, IsExactlyTheEncodedFormWithItsLength) {
         const testing::RawRequest& request = requests[i];
         SCOPED_TRACE(request.head.toStdString());
         EXPECT_EQ(request.requestLine(), "POST /center/api/center_login_api.php HTTP/1.1");
+        std::set<QByteArray> names;
+        for (const QByteArray& line : request.head.split('\n').mid(1)) {
+            if (line.contains(':')) {
+                names.insert(line.left(line.indexOf(':')).toLower());
+            }
+        }
+        EXPECT_EQ(names, (std::set<QByteArray>{"host", "user-agent", "accept-encoding", "content-type",
+                                               "content-length"}));
         EXPECT_EQ(request.header("host"), "localhost:" + QByteArray::number(server.port()));
-        EXPECT_TRUE(request.header("accept-encoding").contains("gzip"));
-        EXPECT_TRUE(request.header("transfer-encoding").isNull());
-        EXPECT_NE(request.header("connection").toLower(), "close");
+        EXPECT_EQ(request.header("accept-encoding"), "gzip");
+        EXPECT_FALSE(request.header("user-agent").isEmpty());
         const QByteArray contentType = request.header("content-type");
         ASSERT_TRUE(contentType.startsWith("multipart/form-data; boundary="));
         const QByteArray boundary = contentType.mid(contentType.indexOf('=') + 1);
