@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -246,6 +247,11 @@ void TestServer::acceptLoop() {
 }
 
 void TestServer::serve(int fd) {
+    // As TLS servers in service do: a TLS 1.3 server writes its session
+    // tickets and then the answer in small writes, and without this the
+    // answer would wait for the client's delayed acknowledgement.
+    const int yes = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     SSL* ssl = nullptr;
     bool ready = true;
     if (context_) {
