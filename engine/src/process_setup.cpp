@@ -15,6 +15,11 @@ void prepareProcess() {
     // is loaded only when a dashboard needs it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANTA_APPLICATION_ID));
+    // On Linux the web engine hands its page to assistive technology only
+    // when this is set; it costs nothing until a screen reader asks.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY")) {
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     static int argumentCount = 1;
     static char programName[] = "orvanta";

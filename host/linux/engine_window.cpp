@@ -113,6 +113,10 @@ bool EngineWindow::event(QEvent* event) {
     return QWindow::event(event);
 }
 
+QAccessibleInterface* EngineWindow::accessibleRoot() const {
+    return childContent ? childContent->accessibleRoot() : QWindow::accessibleRoot();
+}
+
 void EngineWindow::resizeEvent(QResizeEvent* event) {
     if (childContent) {
         childContent->setGeometry(QRect(QPoint(), event->size()));

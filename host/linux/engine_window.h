@@ -22,6 +22,10 @@ public:
     // engine or its view cannot be made; nothing is shown then.
     bool CreateNativeWindow(const QString& title, QPoint origin, QSize size);
 
+    // Assistive technology lists a program's top-level windows by their
+    // accessible roots: ours is the engine's view, the window's only content.
+    QAccessibleInterface* accessibleRoot() const override;
+
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
