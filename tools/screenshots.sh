@@ -45,14 +45,14 @@ png_pixel() {
 # something light turning in the middle of it, the progress indicator.
 png_shows_dashboard_progress() {
     local brightest
-    [[ "$(png_pixel "$1" 4 4)" == "#8B6CF6" && "$(png_pixel "$1" 120 400)" == "#0F0E17" ]] || return 1
+    [[ "$(png_pixel "$1" 4 4)" == "$DRIVER_TITLE_BAR_COLOUR" && "$(png_pixel "$1" 120 400)" == "#0F0E17" ]] || return 1
     brightest=$(convert "$1" -crop 64x64+608+352 +repage -format '%[fx:maxima]' info: 2>/dev/null)
     awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.3) }'
 }
 
 # Whether the dashboard is past its start: the body no longer dark.
 png_shows_dashboard_started() {
-    [[ "$(png_pixel "$1" 4 4)" == "#8B6CF6" && "$(png_pixel "$1" 120 400)" != "#0F0E17" ]]
+    [[ "$(png_pixel "$1" 4 4)" == "$DRIVER_TITLE_BAR_COLOUR" && "$(png_pixel "$1" 120 400)" != "#0F0E17" ]]
 }
 
 # Runs the client at a twentieth of its speed, as on a very slow PC, until
@@ -168,8 +168,7 @@ driver_wait_until 40 grep -q 'GET /center/dashboard.php' "$CENTRE_LOG" ||
     echo "note: the dashboard page was never requested" >&2
 sleep 3
 shot 09-dashboard-page
-width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-driver_click $((width - 28)) 24
+driver_click_logout
 driver_wait_until 20 driver_screen_is login || echo "note: logout did not return to the login screen" >&2
 sleep 1.5
 shot 10-after-logout

@@ -1,8 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Orvanta.Dashboard 1.0
+import "../controls"
 
 // The dashboard: the centre's page in an embedded browser carrying the
 // session cookie, under a title bar with reload and logout.
@@ -26,39 +25,32 @@ Page {
         sessionName: root.sessionName
     }
 
+    // The keyboard starts on the screen itself: Tab goes to reload, log out
+    // and then into the page.
+    focus: true
+    Accessible.name: centerName
+    background: Rectangle {
+        color: Theme.background
+    }
+
     Component.onCompleted: dashboardState.start()
 
-    header: ToolBar {
+    header: TopAppBar {
         objectName: "dashboardTitleBar"
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            spacing: 0
-            Label {
-                objectName: "dashboardTitle"
-                text: root.centerName
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 20
-                Layout.fillWidth: true
-            }
-            ToolButton {
-                objectName: "reloadButton"
-                Accessible.name: "Reload"
-                text: "\ue5d5"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                onClicked: dashboardState.reload()
-            }
-            ToolButton {
-                objectName: "logoutButton"
-                Accessible.name: "Log out"
-                text: "\ue9ba"
-                font.family: "Material Icons"
-                font.pixelSize: 24
-                Material.foreground: "#EF5350"
-                onClicked: dashboardState.logout()
-            }
+        title: root.centerName
+        titleObjectName: "dashboardTitle"
+        IconButton {
+            objectName: "reloadButton"
+            glyph: Theme.icons.refresh
+            Accessible.name: "Reload"
+            onClicked: dashboardState.reload()
+        }
+        IconButton {
+            objectName: "logoutButton"
+            glyph: Theme.icons.logout
+            iconColor: Theme.logOut
+            Accessible.name: "Log out"
+            onClicked: dashboardState.logout()
         }
     }
 
@@ -71,6 +63,8 @@ Page {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: Theme.bodyLarge.pixelSize
+        color: Theme.contentOnSurface
     }
 
     Loader {
@@ -83,10 +77,9 @@ Page {
         onLoaded: item.controller = dashboardState.controller
     }
 
-    BusyIndicator {
+    ProgressRing {
         objectName: "dashboardProgress"
         visible: root.bodyState === "progress"
-        running: visible
         anchors.centerIn: parent
     }
 }

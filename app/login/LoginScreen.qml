@@ -1,29 +1,55 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Orvanta.App
+import "../controls"
 
 // The login screen: lays out LoginScreenState and forwards presses to it.
 Page {
     id: screen
     objectName: "loginScreen"
 
-    readonly property color panelColor: "#1A1925"
-    readonly property color outlineColor: "#3A3850"
-    readonly property color mutedColor: "#A7A9BE"
-    readonly property string iconFont: "Material Icons"
-    readonly property string monospaceFamily: Qt.fontFamilies().indexOf("Consolas") >= 0 ? "Consolas" : "DejaVu Sans Mono"
+    // The control that last had the keyboard on this screen: it gets it back
+    // when the "Failed" dialog closes, also when it lost it meanwhile (LOGIN
+    // is disabled while a login runs).
+    property Item lastFocusedControl: userIdField
+    property int lastFocusReason: Qt.OtherFocusReason
+
+    background: Rectangle {
+        color: Theme.background
+    }
 
     LoginScreenState {
         id: state
         objectName: "loginScreenState"
         // The state is no item and has no window: the overlay is the screen's.
-        onErrorDialogRequested: message => errorDialog.createObject(screen.Overlay.overlay, { message: message }).open()
-        onTransientMessageRequested: message => transientMessage.show(message)
+        onErrorDialogRequested: message => errorDialog.createObject(screen.Overlay.overlay, {
+            message: message,
+            returnFocusTo: screen.lastFocusedControl,
+            returnFocusReason: screen.lastFocusReason
+        }).open()
+        onTransientMessageRequested: message => messageBar.show(message)
     }
 
     Component.onCompleted: userIdField.forceActiveFocus()
+
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            let item = screen.Window.activeFocusItem
+            if (!item || !item.activeFocusOnTab) {
+                return
+            }
+            for (let ancestor = item.parent; ancestor; ancestor = ancestor.parent) {
+                if (ancestor === screen) {
+                    screen.lastFocusedControl = item
+                    screen.lastFocusReason = item.focusReason !== undefined ? item.focusReason
+                                                                            : Qt.OtherFocusReason
+                    return
+                }
+            }
+        }
+    }
 
     Flickable {
         id: scroller
@@ -43,9 +69,9 @@ Page {
             width: Math.min(440, scroller.width - 32)
             padding: 28
             background: Rectangle {
-                color: "#15141F"
-                radius: 16
-                border.color: screen.outlineColor
+                color: Theme.surfaceContainerLow
+                radius: Theme.cornerLarge
+                border.color: Theme.outlineVariant
                 border.width: 1
             }
 
@@ -60,7 +86,7 @@ Page {
                     implicitHeight: 104
                     radius: width / 2
                     color: "transparent"
-                    border.color: Material.accent
+                    border.color: Theme.primary
                     border.width: 2
                     Image {
                         objectName: "logo"
@@ -70,24 +96,28 @@ Page {
                         fillMode: Image.PreserveAspectFit
                         smooth: true
                         mipmap: true
-                        Accessible.name: "Tessivar logo"
+                        // The heading below names the application.
+                        Accessible.ignored: true
                     }
                 }
 
                 Label {
                     Layout.fillWidth: true
                     text: "Tessivar"
-                    font.pixelSize: 30
+                    font.pixelSize: Theme.headlineMedium.pixelSize
                     font.bold: true
+                    color: Theme.contentOnSurface
                     horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.Heading
                 }
 
                 Label {
                     Layout.fillWidth: true
                     Layout.topMargin: -10
                     text: "MAC Locked Login"
-                    font.pixelSize: 13
-                    color: screen.mutedColor
+                    font.pixelSize: Theme.bodyMedium.pixelSize
+                    font.letterSpacing: Theme.bodyMedium.letterSpacing
+                    color: Theme.contentOnSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
                 }
 
@@ -98,10 +128,9 @@ Page {
                     Layout.topMargin: 8
                     label: "User ID"
                     placeholderText: "Enter User ID"
-                    icon: "\ue7fd"
+                    leadingIcon: Theme.icons.person
                     text: state.userIdController.text
                     onTextEdited: state.userIdController.text = text
-                    KeyNavigation.tab: passwordField
                 }
 
                 LabeledField {
@@ -110,22 +139,21 @@ Page {
                     Layout.fillWidth: true
                     label: "Password"
                     placeholderText: "Enter Password"
-                    icon: "\ue897"
+                    leadingIcon: Theme.icons.lock
                     echoMode: state.obscurePassword ? TextInput.Password : TextInput.Normal
                     passwordCharacter: "\u2022"
                     text: state.passwordController.text
                     onTextEdited: state.passwordController.text = text
                     onAccepted: state.startLogin()
-                    rightPadding: 48
+                    rightPadding: 52
 
-                    ToolButton {
+                    IconButton {
                         id: visibilityToggle
                         objectName: "visibilityToggle"
                         anchors.right: parent.right
+                        anchors.rightMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
-                        text: state.obscurePassword ? "\ue8f4" : "\ue8f5"
-                        font.family: screen.iconFont
-                        font.pixelSize: 22
+                        glyph: state.obscurePassword ? Theme.icons.visibility : Theme.icons.visibilityOff
                         Accessible.name: state.obscurePassword ? "Show password" : "Hide password"
                         onClicked: state.toggleObscurePassword()
                     }
@@ -135,22 +163,21 @@ Page {
                     objectName: "macPanel"
                     Layout.fillWidth: true
                     implicitHeight: 68
-                    radius: 10
-                    color: screen.panelColor
-                    border.color: screen.outlineColor
+                    radius: Theme.cornerMedium
+                    color: Theme.surfaceContainer
+                    border.color: Theme.outlineVariant
                     border.width: 1
 
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 14
-                        anchors.rightMargin: 6
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 4
                         spacing: 12
 
-                        Label {
-                            text: "\ue30c"
-                            font.family: screen.iconFont
+                        Glyph {
+                            text: Theme.icons.desktopWindows
                             font.pixelSize: 26
-                            color: Material.accent
+                            color: Theme.primary
                         }
 
                         ColumnLayout {
@@ -158,168 +185,85 @@ Page {
                             spacing: 2
                             Label {
                                 text: "CURRENT PC MAC"
-                                font.pixelSize: 11
+                                font.pixelSize: Theme.labelSmall.pixelSize
+                                font.weight: Theme.labelSmall.weight
                                 font.letterSpacing: 1
-                                color: screen.mutedColor
+                                color: Theme.contentOnSurfaceVariant
                             }
                             TextEdit {
                                 id: macText
                                 objectName: "macAddressText"
                                 Layout.fillWidth: true
                                 text: state.macAddress
+                                textFormat: TextEdit.PlainText
                                 readOnly: true
                                 selectByMouse: true
                                 activeFocusOnPress: false
-                                font.family: screen.monospaceFamily
+                                font.family: Theme.monospaceFamily
                                 font.bold: true
-                                font.pixelSize: 16
-                                color: Material.foreground
-                                selectionColor: Material.accent
+                                font.pixelSize: Theme.titleMedium.pixelSize
+                                color: Theme.contentOnSurface
+                                selectionColor: Theme.primary
+                                selectedTextColor: Theme.contentOnPrimary
                                 wrapMode: TextEdit.Wrap
-                                Accessible.name: "CURRENT PC MAC"
+                                // Read as the text it shows, whatever state
+                                // discovery is in.
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                             }
                         }
 
-                        BusyIndicator {
+                        // The panel's text says that discovery runs.
+                        ProgressRing {
                             objectName: "macProgress"
+                            Layout.rightMargin: 10
                             visible: state.macLoading
-                            running: visible
-                            implicitWidth: 28
-                            implicitHeight: 28
+                            size: 28
                         }
 
-                        ToolButton {
+                        IconButton {
                             objectName: "copyButton"
                             visible: !state.macLoading
-                            text: "\ue14d"
-                            font.family: screen.iconFont
-                            font.pixelSize: 20
+                            glyph: Theme.icons.contentCopy
                             Accessible.name: "Copy MAC address"
                             onClicked: state.copyMacAddress()
                         }
                     }
                 }
 
-                Button {
+                FilledButton {
                     id: loginButton
                     objectName: "loginButton"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
-                    implicitHeight: 54
-                    highlighted: true
+                    text: "LOGIN"
+                    font.bold: true
+                    font.letterSpacing: 3
+                    font.pixelSize: 15
+                    busy: state.loading
                     enabled: !state.loading
-                    Material.elevation: 4
-                    Accessible.name: "LOGIN"
                     onClicked: state.startLogin()
-                    contentItem: Item {
-                        implicitHeight: 24
-                        Label {
-                            anchors.centerIn: parent
-                            visible: !state.loading
-                            text: "LOGIN"
-                            font.bold: true
-                            font.letterSpacing: 3
-                            font.pixelSize: 15
-                            color: "white"
-                        }
-                        BusyIndicator {
-                            objectName: "loginProgress"
-                            anchors.centerIn: parent
-                            visible: state.loading
-                            running: visible
-                            implicitWidth: 26
-                            implicitHeight: 26
-                        }
-                    }
                 }
             }
         }
     }
 
-    // The transient message bar at the bottom of the window.
-    Rectangle {
-        id: transientMessage
+    MessageBar {
+        id: messageBar
         objectName: "transientMessage"
-        property alias text: transientLabel.text
-        function show(message) {
-            text = message
-            visible = true
-            hideTimer.restart()
-        }
-        visible: false
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, Math.max(280, transientLabel.implicitWidth + 48))
-        height: 48
-        radius: 6
-        color: "#E4E2F0"
-        Label {
-            id: transientLabel
-            anchors.fill: parent
-            anchors.leftMargin: 24
-            verticalAlignment: Text.AlignVCenter
-            color: "#15141F"
-            font.pixelSize: 14
-        }
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: transientLabel.text
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: transientMessage.visible = false
-        }
+        width: Math.min(parent.width - 32, implicitWidth)
     }
 
     Component {
         id: errorDialog
-        Dialog {
-            id: dialog
+        AlertDialog {
             objectName: "errorDialog"
-            property string message
             parent: screen.Overlay.overlay
-            // A popup takes its style from the window, not from the shell
-            // that holds the screen: carry the shell's dark theme over.
-            Material.theme: screen.Material.theme
-            Material.accent: screen.Material.accent
-            Material.primary: screen.Material.primary
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 520)
-            modal: true
-            Overlay.modal: Rectangle {
-                color: "#B3000000"
-            }
             title: "Failed"
-            closePolicy: Popup.CloseOnEscape
             onClosed: destroy()
-            contentItem: ScrollView {
-                implicitHeight: Math.min(messageText.implicitHeight, screen.height * 0.5)
-                clip: true
-                TextEdit {
-                    id: messageText
-                    objectName: "errorMessage"
-                    width: dialog.availableWidth
-                    text: dialog.message
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: Material.foreground
-                    selectionColor: Material.accent
-                    font.pixelSize: 15
-                    Accessible.name: dialog.message
-                }
-            }
-            footer: DialogButtonBox {
-                Button {
-                    objectName: "errorDialogOk"
-                    text: "OK"
-                    flat: true
-                    Accessible.name: "OK"
-                    DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                }
-                onAccepted: dialog.close()
-            }
         }
     }
 }

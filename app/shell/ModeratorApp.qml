@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import "../controls"
 
 // The application shell: title, an always-dark Material theme and the
 // navigator, whose first page is the login screen.
@@ -10,10 +11,13 @@ Item {
 
     readonly property string title: "Tessivar"
 
+    // Qt's Material style underneath our own controls, in the theme's
+    // colours, for what the client shows of it (scroll bars, text cursors).
     Material.theme: Material.Dark
-    Material.background: "#0F0E17"
-    Material.accent: "#8B6CF6"
-    Material.primary: "#8B6CF6"
+    Material.background: Theme.background
+    Material.foreground: Theme.contentOnSurface
+    Material.accent: Theme.primary
+    Material.primary: Theme.surfaceContainer
 
     StackView {
         id: navigator

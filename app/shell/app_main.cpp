@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "controls/accessible_extras.h"
 #include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
@@ -73,6 +74,7 @@ struct AppServices {
 }  // namespace
 
 void registerAppTypes() {
+    registerAccessibleExtras();
     qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
     qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
                                                     QStringLiteral("owned by a screen's state"));

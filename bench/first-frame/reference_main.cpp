@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/accessible_extras.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
 #include "exchange/login_settings.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     services.defaultDashboardUrl = settings.defaultDashboardUrl();
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    registerAccessibleExtras();
     qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
     qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
                                                     QStringLiteral("owned by a screen's state"));

@@ -61,22 +61,15 @@ dashboard_requests() {
     grep -c '^GET /center/dashboard.php' "$CENTRE_LOG"
 }
 
-# The log-out button is the last one in the title bar.
-click_logout() {
-    local width
-    width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    driver_click $((width - 28)) 24
-}
-
 # The dashboard's body holds a line of text, not the page and not the
 # progress indicator: the shell's dark background, and light pixels on the
-# middle line of the body (below the 48-pixel title bar) well left and right
+# middle line of the body (below the title bar) well left and right
 # of where the indicator turns.
 error_text_shows() {
     local width height middle
     read -r width height < <(xdotool getwindowgeometry "$CLIENT_VIEW" |
         sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
-    middle=$(((height + 48) / 2))
+    middle=$(((height + DRIVER_TITLE_BAR_HEIGHT) / 2))
     [[ "$(driver_pixel 120 $((height - 40)))" == "#0F0E17" ]] &&
         light_pixels_in $((width / 2 - 130)) $((middle - 10)) 70 20 &&
         light_pixels_in $((width / 2 + 60)) $((middle - 10)) 70 20
@@ -158,7 +151,7 @@ case "$case_name" in
         driver_log_in demo1 demo-pass-1
         check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
         check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
-        click_logout
+        driver_click_logout
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         sleep 1.5
         # A fresh login screen: the user id field has the focus again.
@@ -191,7 +184,7 @@ case "$case_name" in
             test "$(grep -c 'cannot start as root with its sandbox on.*QTWEBENGINE_DISABLE_SANDBOX=1' "$CLIENT_ERR")" = 1
         check "no dashboard page was asked for" test "$(dashboard_requests)" = 0
         check "the client is still running" kill -0 "$CLIENT_PID"
-        click_logout
+        driver_click_logout
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         check "the client is still running after logout" kill -0 "$CLIENT_PID"
         ;;

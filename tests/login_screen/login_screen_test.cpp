@@ -167,7 +167,7 @@ void LoginScreenTest::busyFlagBlocksLoginAndEnter() {
     QCOMPARE(screen.exchange.calls.size(), 1);
     QVERIFY(screen.state()->loading());
     QVERIFY(!login->isEnabled());
-    QVERIFY(screen.byObjectName(QStringLiteral("loginProgress")));
+    QVERIFY(screen.byObjectName(QStringLiteral("loginButtonProgress")));
 
     screen.click(login);
     screen.pressEnterIn(password);
@@ -180,7 +180,7 @@ void LoginScreenTest::busyFlagBlocksLoginAndEnter() {
     QCOMPARE(screen.openErrorDialogCount(), 1);
     QVERIFY(!screen.state()->loading());
     QVERIFY(login->isEnabled());
-    QVERIFY(!screen.byObjectName(QStringLiteral("loginProgress")));
+    QVERIFY(!screen.byObjectName(QStringLiteral("loginButtonProgress")));
 }
 
 void LoginScreenTest::toggleTwiceHidesPasswordAgainWithTextUnchanged() {
@@ -214,7 +214,7 @@ void LoginScreenTest::okClosesDialogAndLeavesScreenAsItWas() {
     QTRY_VERIFY(screen.errorDialog());
     QCOMPARE(screen.errorDialog()->property("title").toString(), QStringLiteral("Failed"));
     QCOMPARE(screen.errorMessage(), QStringLiteral("Wrong password"));
-    QQuickItem* messageText = screen.byObjectName(QStringLiteral("errorMessage"));
+    QQuickItem* messageText = screen.byObjectName(QStringLiteral("dialogMessage"));
     QVERIFY(messageText);
     QVERIFY(messageText->property("selectByMouse").toBool());
     QCOMPARE(messageText->property("text").toString(), QStringLiteral("Wrong password"));

@@ -82,7 +82,7 @@ void ShellTest::errorDialogIsDarkToo() {
     QVERIFY(background);
     const QColor dialogColour = background->property("color").value<QColor>();
     QVERIFY2(isDark(dialogColour), qPrintable(dialogColour.name()));
-    QQuickItem* message = shell.byObjectName(QStringLiteral("errorMessage"));
+    QQuickItem* message = shell.byObjectName(QStringLiteral("dialogMessage"));
     QVERIFY(message);
     const QColor textColour = message->property("color").value<QColor>();
     QVERIFY2(isLight(textColour), qPrintable(textColour.name()));

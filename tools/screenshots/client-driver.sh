@@ -153,6 +153,10 @@ driver_pixel() {
         sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | head -n1
 }
 
+# The dashboard's title bar: its colour and height, in window pixels.
+DRIVER_TITLE_BAR_COLOUR="#1D1C27"
+DRIVER_TITLE_BAR_HEIGHT=64
+
 # What the screen shows, told from the colour of the window's top-left
 # corner: the login screen's page background, the dashboard's title bar, or
 # anything else over the login screen, which is the modal dialog's scrim.
@@ -161,7 +165,7 @@ driver_screen() {
     corner=$(driver_pixel 4 4)
     case "$corner" in
         "#0F0E17") echo login ;;
-        "#8B6CF6") echo dashboard ;;
+        "$DRIVER_TITLE_BAR_COLOUR") echo dashboard ;;
         "") echo none ;;
         *) echo dialog ;;
     esac
@@ -169,6 +173,13 @@ driver_screen() {
 
 driver_screen_is() {
     [[ "$(driver_screen)" == "$1" ]]
+}
+
+# A click on the log-out button, the last one in the dashboard's title bar.
+driver_click_logout() {
+    local width
+    width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    driver_click $((width - 28)) $((DRIVER_TITLE_BAR_HEIGHT / 2))
 }
 
 # Closes the "Failed" dialog from the keyboard; where its "OK" button sits

@@ -1,0 +1,119 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// Material 3's basic dialog: a headline, the message as selectable text that
+// scrolls when it is long, and one action at the end, which closes it. It
+// stays inside the window at every size, the action always in view.
+//
+// It owns the keyboard while it is open: the action has the focus, Return,
+// Enter and Space press it, Escape closes the dialog, Tab moves between the
+// message and the action only. When it closes, `returnFocusTo` gets the
+// keyboard back, for the reason it last had it.
+Dialog {
+    id: dialog
+
+    property string message
+    property string actionText: "OK"
+    property Item returnFocusTo
+    property int returnFocusReason: Qt.OtherFocusReason
+    readonly property real windowMargin: 24
+
+    anchors.centerIn: parent
+    width: parent ? Math.min(560, parent.width - 2 * windowMargin) : 560
+    height: parent ? Math.min(implicitHeight, parent.height - 2 * windowMargin) : implicitHeight
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 24
+    topPadding: 16
+    bottomPadding: 8
+    Material.theme: Material.Dark
+    Material.accent: Theme.primary
+
+    // The action shows its focus ring: Return goes there.
+    onOpened: {
+        actionButton.forceActiveFocus()
+        actionButton.focusReason = Qt.TabFocusReason
+    }
+    // The focus goes back as soon as the dialog starts to close, so that
+    // nothing typed meanwhile is lost.
+    onAboutToHide: {
+        if (returnFocusTo) {
+            returnFocusTo.forceActiveFocus(returnFocusReason)
+        }
+    }
+
+    Overlay.modal: Rectangle {
+        color: Theme.scrim
+    }
+
+    background: Rectangle {
+        radius: Theme.cornerExtraLarge
+        color: Theme.surfaceContainerHigh
+    }
+
+    header: Label {
+        text: dialog.title
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 24
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.pixelSize: Theme.headlineSmall.pixelSize
+        color: Theme.contentOnSurface
+        // The dialog itself carries the title as its name.
+        Accessible.ignored: true
+    }
+
+    contentItem: ScrollView {
+        id: scroller
+        clip: true
+        // The message wraps: it never grows wider than the dialog.
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        TextArea {
+            id: messageArea
+            objectName: "dialogMessage"
+            text: dialog.message
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            selectByKeyboard: true
+            wrapMode: TextEdit.Wrap
+            padding: 0
+            topPadding: 0
+            bottomPadding: 0
+            background: null
+            font.pixelSize: Theme.bodyMedium.pixelSize
+            font.letterSpacing: Theme.bodyMedium.letterSpacing
+            color: Theme.contentOnSurfaceVariant
+            selectionColor: Theme.primary
+            selectedTextColor: Theme.contentOnPrimary
+            // A screen reader reads the message with the dialog's title.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            KeyNavigation.tab: actionButton
+            KeyNavigation.backtab: actionButton
+            Keys.onReturnPressed: actionButton.clicked()
+            Keys.onEnterPressed: actionButton.clicked()
+        }
+    }
+
+    footer: Item {
+        implicitHeight: actionButton.implicitHeight + 24
+        TextButton {
+            id: actionButton
+            objectName: "dialogAction"
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.top: parent.top
+            text: dialog.actionText
+            focus: true
+            KeyNavigation.tab: messageArea
+            KeyNavigation.backtab: messageArea
+            onClicked: dialog.accept()
+        }
+    }
+}

@@ -1,0 +1,87 @@
+#include "controls/accessible_extras.h"
+
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
+#include <QAccessible>
+#include <QPointer>
+#include <QQuickItem>
+
+namespace orvanta::app {
+
+namespace {
+
+// Qt Quick's own interface for the item, with the extras laid over it.
+class ItemWithExtrasAccessible final : public QAccessibleQuickItem {
+public:
+    ItemWithExtrasAccessible(QQuickItem* item, AccessibleExtras* extras)
+        : QAccessibleQuickItem(item), extras_(extras) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleQuickItem::state();
+        if (extras_ && extras_->busy()) {
+            state.busy = true;
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && extras_ && !extras_->name().isEmpty()) {
+            return extras_->name();
+        }
+        return QAccessibleQuickItem::text(kind);
+    }
+
+private:
+    QPointer<AccessibleExtras> extras_;
+};
+
+QAccessibleInterface* itemWithExtrasFactory(const QString&, QObject* object) {
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (item == nullptr || !QQuickItemPrivate::get(item)->isAccessible) {
+        return nullptr;
+    }
+    AccessibleExtras* extras = AccessibleExtras::of(item);
+    return extras ? new ItemWithExtrasAccessible(item, extras) : nullptr;
+}
+
+}  // namespace
+
+AccessibleExtras::AccessibleExtras(QObject* item) : QObject(item) {}
+
+AccessibleExtras* AccessibleExtras::qmlAttachedProperties(QObject* item) {
+    return new AccessibleExtras(item);
+}
+
+AccessibleExtras* AccessibleExtras::of(const QObject* item) {
+    return qobject_cast<AccessibleExtras*>(qmlAttachedPropertiesObject<AccessibleExtras>(item, false));
+}
+
+void AccessibleExtras::setBusy(bool busy) {
+    if (busy_ == busy) {
+        return;
+    }
+    busy_ = busy;
+    emit busyChanged();
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(parent(), changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void AccessibleExtras::setName(const QString& name) {
+    if (name_ == name) {
+        return;
+    }
+    name_ = name;
+    emit nameChanged();
+    QAccessibleEvent event(parent(), QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void registerAccessibleExtras() {
+    qmlRegisterUncreatableType<AccessibleExtras>("Orvanta.Accessibility", 1, 0, "AccessibleExtras",
+                                                 QStringLiteral("an attached property of items"));
+    QAccessible::installFactory(itemWithExtrasFactory);
+}
+
+}  // namespace orvanta::app

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtQml/qqml.h>
+#include <QObject>
+#include <QString>
+
+namespace orvanta::app {
+
+// What a control tells assistive technology beyond Qt Quick's own Accessible
+// properties, set from QML as attached properties:
+//   AccessibleExtras.busy: a control works in the background (a login runs);
+//   AccessibleExtras.name: the control's name, kept for a password field too,
+//     whose Accessible.name Qt 6.4 blanks together with its text.
+// Items that carry them answer the platform bridge (AT-SPI on Linux) through
+// an interface of our own; every other item keeps Qt's.
+class AccessibleExtras : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    QML_ATTACHED(AccessibleExtras)
+
+public:
+    explicit AccessibleExtras(QObject* item);
+
+    bool busy() const { return busy_; }
+    void setBusy(bool busy);
+    QString name() const { return name_; }
+    void setName(const QString& name);
+
+    static AccessibleExtras* qmlAttachedProperties(QObject* item);
+    // The extras of `item`, or nullptr when QML set none.
+    static AccessibleExtras* of(const QObject* item);
+
+signals:
+    void busyChanged();
+    void nameChanged();
+
+private:
+    bool busy_ = false;
+    QString name_;
+};
+
+// Makes AccessibleExtras available to QML (module Orvanta.Accessibility) and
+// puts our accessible interface in front of Qt Quick's for the items that
+// use it. Once per process, before the first screen is made.
+void registerAccessibleExtras();
+
+}  // namespace orvanta::app
