@@ -1,6 +1,7 @@
 // The login screen as a moderator meets it: its interim state, the copy
 // button, Enter in each field, the busy flag, the password toggle, the error
-// dialog and how the layout copes with small windows.
+// dialog (whatever message it holds) and how the layout copes with small
+// windows.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "login/answer/login_answer.h"
 #include "screen_harness.h"
 
 using namespace orvanta::app;
@@ -22,6 +24,21 @@ const QString kFetching = QStringLiteral("Fetching MAC Address...");
 // A 200 answer the service gives to a wrong password.
 ApiResult refusal() {
     return ApiResult{200, QStringLiteral(R"({"success":false,"message":"Wrong password"})")};
+}
+
+// An error page as a web server in front of the service sends it.
+QString htmlErrorPage(int paragraphs) {
+    QString page =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head><body>\n");
+    for (int i = 0; i < paragraphs; ++i) {
+        page += QStringLiteral("<p class=\"detail\">The upstream server sent an invalid answer (%1).</p>\n")
+                    .arg(i);
+    }
+    return page + QStringLiteral("</body></html>\n");
+}
+
+QRectF sceneRect(QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 }  // namespace
@@ -39,6 +56,8 @@ private slots:
     void busyFlagBlocksLoginAndEnter();
     void toggleTwiceHidesPasswordAgainWithTextUnchanged();
     void okClosesDialogAndLeavesScreenAsItWas();
+    void dialogHoldsAnyMessageAndClosesFromKeyboard_data();
+    void dialogHoldsAnyMessageAndClosesFromKeyboard();
     void tabMovesThroughControlsInReadingOrder();
     void cardTakesAtMost440PixelsAndNarrowsWithWindow_data();
     void cardTakesAtMost440PixelsAndNarrowsWithWindow();
@@ -227,6 +246,99 @@ void LoginScreenTest::okClosesDialogAndLeavesScreenAsItWas() {
     QVERIFY(screen.byAccessibleName(QStringLiteral("Copy MAC address")));
     QVERIFY(screen.byAccessibleName(QStringLiteral("LOGIN"))->isEnabled());
     QCOMPARE(screen.handoffs.size(), 0);
+}
+
+void LoginScreenTest::dialogHoldsAnyMessageAndClosesFromKeyboard_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QSize>("windowSize");
+    QTest::addColumn<int>("closingKey");
+
+    const QString controlCharacters = QStringLiteral("bell\a tab\t nul") + QChar(0) +
+                                      QStringLiteral(" escape\x1b[31m cr\r\nlast line\f\v\x7f");
+    const QString longLine(100000, QLatin1Char('x'));
+    QTest::newRow("HTML error page, wide window, Return")
+        << htmlErrorPage(400) << QSize(1280, 720) << int(Qt::Key_Return);
+    QTest::newRow("HTML error page, narrow window, keypad Enter")
+        << htmlErrorPage(400) << QSize(400, 720) << int(Qt::Key_Enter);
+    QTest::newRow("HTML error page, low window, Space")
+        << htmlErrorPage(400) << QSize(1280, 420) << int(Qt::Key_Space);
+    QTest::newRow("control characters, narrow window, Escape")
+        << controlCharacters << QSize(400, 720) << int(Qt::Key_Escape);
+    QTest::newRow("one 100 000-character line, low window, Return")
+        << longLine << QSize(1280, 420) << int(Qt::Key_Return);
+    QTest::newRow("one 100 000-character line, narrow low window, Space")
+        << longLine << QSize(320, 300) << int(Qt::Key_Space);
+}
+
+void LoginScreenTest::dialogHoldsAnyMessageAndClosesFromKeyboard() {
+    QFETCH(QString, body);
+    QFETCH(QSize, windowSize);
+    QFETCH(int, closingKey);
+
+    ScreenHarness screen(kLoginScreenUrl, windowSize);
+    screen.discover(kAddress);
+    QTRY_COMPARE(screen.state()->macAddress(), kAddress);
+    // Typed from the keyboard: in the smallest window the fields are out of
+    // view.
+    QQuickItem* userId = screen.byAccessibleName(QStringLiteral("User ID"));
+    QQuickItem* password = screen.byAccessibleName(QStringLiteral("Password"));
+    userId->forceActiveFocus();
+    QTest::keyClick(&screen.view(), 'u');
+    password->forceActiveFocus();
+    QTest::keyClick(&screen.view(), 'p');
+    screen.exchange.answerWith(ApiResult{502, body});
+    screen.pressEnterIn(password);
+    QTRY_VERIFY(screen.errorDialog());
+
+    // The whole message, unchanged, in the dialog's text (which keeps lines,
+    // not whether a line ended in CR LF).
+    const QString expected = kServerErrorPrefix + QStringLiteral("502\n") + body;
+    QCOMPARE(screen.errorMessage(), expected);
+    QQuickItem* message = screen.byObjectName(QStringLiteral("dialogMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(),
+             QString(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    // The dialog stays inside the window, its action inside the dialog, and
+    // some of the message shows between the two.
+    auto* dialog = screen.errorDialog();
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    auto* background = dialog->property("background").value<QQuickItem*>();
+    const QRectF window(QPointF(0, 0), QSizeF(windowSize));
+    const QRectF dialogRect = sceneRect(background);
+    QVERIFY2(window.contains(dialogRect), qPrintable(QStringLiteral("dialog at %1,%2 %3x%4")
+                                                         .arg(dialogRect.x())
+                                                         .arg(dialogRect.y())
+                                                         .arg(dialogRect.width())
+                                                         .arg(dialogRect.height())));
+    QQuickItem* ok = screen.byAccessibleName(QStringLiteral("OK"));
+    QVERIFY(ok);
+    QVERIFY(dialogRect.contains(sceneRect(ok)));
+    auto* scroller = message->parentItem();
+    while (scroller && !scroller->inherits("QQuickScrollView")) {
+        scroller = scroller->parentItem();
+    }
+    QVERIFY(scroller);
+    const QRectF messageArea = sceneRect(scroller);
+    QVERIFY(dialogRect.contains(messageArea));
+    QVERIFY(messageArea.height() >= 16);
+    // It wraps: no line runs out of the area.
+    QVERIFY(sceneRect(message).width() <= messageArea.width());
+    QVERIFY(messageArea.bottom() <= sceneRect(ok).top());
+
+    // The keyboard is the dialog's: OK has it, and what is typed reaches
+    // neither field.
+    QTRY_VERIFY(ok->hasActiveFocus());
+    for (const char key : {'t', 'y', 'p', 'e', 'd'}) {
+        QTest::keyClick(&screen.view(), key);
+    }
+    QCOMPARE(password->property("text").toString(), QStringLiteral("p"));
+    QCOMPARE(userId->property("text").toString(), QStringLiteral("u"));
+
+    QTest::keyClick(&screen.view(), Qt::Key(closingKey));
+    QTRY_VERIFY(!screen.errorDialog());
+    QVERIFY(password->hasActiveFocus());
+    QCOMPARE(screen.exchange.calls.size(), 1);
 }
 
 void LoginScreenTest::tabMovesThroughControlsInReadingOrder() {
