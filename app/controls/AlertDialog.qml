@@ -92,7 +92,6 @@ Dialog {
             selectionColor: Theme.primary
             selectedTextColor: Theme.contentOnPrimary
             // A screen reader reads the message with the dialog's title.
-            Accessible.role: Accessible.StaticText
             Accessible.name: text
             KeyNavigation.tab: actionButton
             KeyNavigation.backtab: actionButton

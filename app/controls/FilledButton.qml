@@ -5,7 +5,7 @@ import Orvanta.Accessibility
 // Material 3's filled button: a fully rounded container in the primary
 // colour holding its label. While `busy`, a progress ring takes the label's
 // place and assistive technology hears that the button is busy. Space,
-// Return and Enter press it.
+// Return and Enter press it, and so does a screen reader.
 Button {
     id: control
 
@@ -24,6 +24,8 @@ Button {
     AccessibleExtras.busy: busy
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
+    Accessible.onPressAction: control.clicked()
 
     contentItem: Item {
         implicitWidth: label.implicitWidth

@@ -3,7 +3,7 @@ import QtQuick.Controls
 
 // Material 3's standard icon button: one icon in a round state layer. It has
 // no label: give it an Accessible.name that says what pressing it does.
-// Space, Return and Enter press it.
+// Space, Return and Enter press it, and so does a screen reader.
 ToolButton {
     id: control
 
@@ -16,6 +16,8 @@ ToolButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
+    Accessible.onPressAction: control.clicked()
 
     contentItem: Glyph {
         text: control.glyph

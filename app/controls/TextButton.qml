@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 
 // Material 3's text button: a label in the primary colour on a fully rounded
-// state layer, for a dialog's actions. Space, Return and Enter press it.
+// state layer, for a dialog's actions. Space, Return and Enter press it, and
+// so does a screen reader.
 Button {
     id: control
 
@@ -18,6 +19,8 @@ Button {
     Accessible.name: text
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
+    Accessible.onPressAction: control.clicked()
 
     contentItem: Text {
         text: control.text

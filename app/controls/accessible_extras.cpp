@@ -2,6 +2,7 @@
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
+#include <QtQuick/private/qquicktextinput_p.h>
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
@@ -18,8 +19,15 @@ public:
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleQuickItem::state();
+        if (hidesItsText()) {
+            state.passwordEdit = true;
+        }
         if (extras_ && extras_->busy()) {
             state.busy = true;
+        }
+        // Qt 6.4 leaves a disabled item enabled for assistive technology.
+        if (!item()->isEnabled()) {
+            state.disabled = true;
         }
         return state;
     }
@@ -28,10 +36,22 @@ public:
         if (kind == QAccessible::Name && extras_ && !extras_->name().isEmpty()) {
             return extras_->name();
         }
+        // Qt reads a field's text out as typed, also where the field hides
+        // it; a password field reads out what it shows instead, its bullets.
+        if (kind == QAccessible::Value && hidesItsText()) {
+            return item()->property("displayText").toString();
+        }
         return QAccessibleQuickItem::text(kind);
     }
 
 private:
+    // Told from the field itself: Qt marks a password field as one only
+    // when a screen reader was already on as its echo mode was set.
+    bool hidesItsText() const {
+        const auto* field = qobject_cast<const QQuickTextInput*>(item());
+        return field != nullptr && field->echoMode() != QQuickTextInput::Normal;
+    }
+
     QPointer<AccessibleExtras> extras_;
 };
 

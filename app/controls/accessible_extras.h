@@ -12,7 +12,9 @@ namespace orvanta::app {
 //   AccessibleExtras.name: the control's name, kept for a password field too,
 //     whose Accessible.name Qt 6.4 blanks together with its text.
 // Items that carry them answer the platform bridge (AT-SPI on Linux) through
-// an interface of our own; every other item keeps Qt's.
+// an interface of our own, which also mends two gaps of Qt 6.4's: a disabled
+// item is exposed as disabled, and a password field reads out its bullets,
+// not the password. Every other item keeps Qt's interface.
 class AccessibleExtras : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
