@@ -47,6 +47,8 @@ tests=(
   hyperfine
   # a TLS front end that waits for the client's close_notify, as deployed centres have
   stunnel4
+  # the accessibility bus and a reader on its other side, as a screen reader
+  python3-pyatspi at-spi2-core dbus-x11
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
 )

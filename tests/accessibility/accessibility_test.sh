@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real client as a screen reader and a keyboard-only moderator meet it:
+#   accessibility_test.sh BIN_FOLDER tree|keyboard_path
+# It runs itself in a D-Bus session of its own, starts at-spi2-core's
+# accessibility bus there and switches it on the way a desktop does when a
+# screen reader starts, then runs the client on a private X display against
+# the demo centre; screen_reader.py reads the bus from the other side and
+# types with xdotool.
+set -uo pipefail
+if [[ -z ${ORVANTA_OWN_SESSION_BUS:-} ]]; then
+    exec env ORVANTA_OWN_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+bin=$(cd "$1" && pwd)
+case_name=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), the client's browser goes without.
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+work=$(mktemp -d)
+DRIVER_LOGS="$work/logs"
+mkdir -p "$DRIVER_LOGS"
+source "$root/tools/screenshots/client-driver.sh"
+trap 'driver_stop_all; rm -rf "$work"' EXIT
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$DRIVER_LOGS/bus.log" 2>&1 &
+DRIVER_PIDS+=($!)
+driver_wait_until 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress >/dev/null || { echo "FAILED: the accessibility bus did not start"; exit 1; }
+dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+    string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+
+driver_start_display || exit 1
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
+
+ORVANTA_BIN=$bin CENTRE_LOG=$CENTRE_LOG CENTRE_SETTINGS=$(driver_centre_settings) WORK=$work \
+    /usr/bin/python3 "$here/screen_reader.py" "$case_name"
+status=$?
+if ((status != 0)); then
+    for log in "$CENTRE_LOG" "$work/client.log"; do
+        echo "--- $(basename "$log")"
+        tail -n 40 "$log" 2>/dev/null
+    done
+fi
+exit $status

@@ -1,0 +1,528 @@
+#!/usr/bin/python3
+"""The real client as a screen reader and a keyboard-only moderator meet it.
+
+    screen_reader.py tree | keyboard_path
+
+accessibility_test.sh runs this inside a D-Bus session of its own whose
+accessibility bus is switched on, with a private X display and the demo
+centre running. "tree" reads each screen's accessibility tree from the other
+side of the bus, as a screen reader does, and checks it against TREE below.
+"keyboard_path" goes from start to the dashboard and back with keys alone,
+watching the focus through the bus and the logins the centre saw.
+
+Environment: ORVANTA_BIN (the runnable tree with orvanta), CENTRE_LOG (the
+demo centre's request log), CENTRE_SETTINGS (the client's settings for the
+centre, NAME=VALUE per line), WORK (a scratch folder), DISPLAY.
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+BIN = os.environ["ORVANTA_BIN"]
+CENTRE_LOG = os.environ["CENTRE_LOG"]
+SETTINGS = dict(line.split("=", 1) for line in os.environ["CENTRE_SETTINGS"].splitlines() if line)
+WORK = os.environ["WORK"]
+
+ADDRESS = re.compile(r"^([0-9A-F]{2}-){5}[0-9A-F]{2}$")
+PRIVATE_USE = re.compile("[\ue000-\uf8ff]")
+# The demo centre's name for the first demo moderator's centre.
+CENTRE_NAME = "Riverside Exam Centre"
+WRONG_PASSWORD = "not-the-password"
+
+# What a screen reader must meet on each screen, one row per thing: the scene,
+# its role, its name (a text or a pattern), the text it reads out through its
+# text interface (None: not checked), states it has, states it must not have.
+# A row whose role is None says that nothing showing has that name.
+TREE = [
+    ("discovery running", "label", "Tessivar", None, set(), set()),
+    ("discovery running", "label", "MAC Locked Login", None, set(), set()),
+    ("discovery running", "text", "User ID", "", {"focused", "editable"}, set()),
+    ("discovery running", "password text", "Password", "", {"editable"}, set()),
+    ("discovery running", "push button", "Show password", None, {"focusable"}, set()),
+    ("discovery running", "label", "CURRENT PC MAC", None, set(), set()),
+    ("discovery running", "label", "Fetching MAC Address...", "Fetching MAC Address...", set(), set()),
+    ("discovery running", None, "Copy MAC address", None, set(), set()),
+    ("discovery running", "push button", "LOGIN", None, {"enabled", "focusable"}, {"busy"}),
+    ("address found", "label", ADDRESS, ADDRESS, set(), set()),
+    ("address found", "push button", "Copy MAC address", None, {"enabled", "focusable"}, set()),
+    ("no adapter", "label", "MAC Not Found", "MAC Not Found", set(), set()),
+    ("no adapter", "push button", "Copy MAC address", None, {"enabled"}, set()),
+    ("listing program missing", "label", "MAC Error", "MAC Error", set(), set()),
+    ("listing program missing", "push button", "Copy MAC address", None, {"enabled"}, set()),
+    ("password shown", "push button", "Hide password", None, set(), set()),
+    ("password shown", None, "Show password", None, set(), set()),
+    ("address copied", "alert", "MAC Copied", None, {"showing"}, set()),
+    ("login running", "push button", "LOGIN", None, {"busy"}, {"enabled"}),
+    ("login failed", "dialog", "Failed", None, {"showing"}, set()),
+    ("login failed", "text", "Invalid User ID or Password.", "Invalid User ID or Password.", {"read only"},
+     set()),
+    ("login failed", "push button", "OK", None, {"focused", "enabled"}, set()),
+    ("dashboard", "page tab", CENTRE_NAME, None, set(), set()),
+    ("dashboard", "label", CENTRE_NAME, None, set(), set()),
+    ("dashboard", "push button", "Reload", None, {"enabled", "focusable"}, set()),
+    ("dashboard", "push button", "Log out", None, {"enabled", "focusable"}, set()),
+    ("dashboard", "document web", re.compile(".+"), None, set(), set()),
+    ("dashboard", "heading", CENTRE_NAME, None, set(), set()),
+    ("dashboard", "heading", "Today's sittings", None, set(), set()),
+    ("dashboard", "heading", "Notices", None, set(), set()),
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def matches(expected, actual):
+    if expected is None:
+        return True
+    if isinstance(expected, re.Pattern):
+        return bool(expected.search(actual or ""))
+    return expected == actual
+
+
+# --- the accessibility tree, as read over the bus ---------------------------
+
+
+class Node:
+    """One accessible object as the bus described it when it was read."""
+
+    def __init__(self, role, name, text, states, depth):
+        self.role, self.name, self.text, self.states, self.depth = role, name, text, states, depth
+        self.children = []
+
+    def walk(self):
+        yield self
+        for child in self.children:
+            yield from child.walk()
+
+    def describe(self):
+        text = "" if self.text is None else f" text={self.text[:80]!r}"
+        return f"{'  ' * self.depth}[{self.role}] {self.name[:80]!r}{text} {','.join(sorted(self.states))}"
+
+
+def read(accessible, problems, depth=0):
+    """The tree under `accessible`; what is inconsistent about it goes to
+    `problems`: a child that names another parent or another index, and any
+    private-use character, which would be an icon glyph read out."""
+    states = {pyatspi.stateToString(state) for state in accessible.getState().getStates()}
+    text = None
+    try:
+        interface = accessible.queryText()
+        text = interface.getText(0, interface.characterCount)
+    except NotImplementedError:
+        pass
+    node = Node(accessible.getRoleName(), accessible.name or "", text, states, depth)
+    for label in (node.name, node.text or ""):
+        if PRIVATE_USE.search(label):
+            problems.append(f"an icon glyph is read out: {node.describe().strip()}")
+    for index in range(accessible.childCount):
+        child = accessible.getChildAtIndex(index)
+        if child is None:
+            problems.append(f"child {index} of {node.describe().strip()} is missing")
+            continue
+        if child.getIndexInParent() != index or child.parent != accessible:
+            problems.append(f"child {index} of {node.describe().strip()} gives index "
+                            f"{child.getIndexInParent()} and parent {child.parent.name!r}")
+        node.children.append(read(child, problems, depth + 1))
+    return node
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def read_client(client):
+    """The client's tree and its problems, beginning with the window: one
+    frame named "orvanta" under the application. A tree that changes while
+    it is read (a screen replaced) is no tree yet."""
+    app = application(client.pid)
+    if app is None:
+        return None, ["the client is not on the accessibility bus"]
+    problems = []
+    try:
+        tree = read(app, problems)
+    except GLib.GError as error:
+        return None, [f"the tree changed while it was read: {error.message}"]
+    frames = [(child.role, child.name) for child in tree.children]
+    if frames != [("frame", "orvanta")]:
+        problems.append(f"the application holds {frames}, not one frame named 'orvanta'")
+    return tree, problems
+
+
+def unmet(tree, scene):
+    """The rows of TREE for `scene` that `tree` does not meet."""
+    missing = []
+    for row_scene, role, name, text, has, has_not in TREE:
+        if row_scene != scene:
+            continue
+        nodes = [node for node in tree.walk() if matches(name, node.name)]
+        if role is None:
+            if any("showing" in node.states for node in nodes):
+                missing.append(f"nothing showing is named {name!r}")
+            continue
+        if not any(node.role == role and matches(text, node.text) and has <= node.states
+                   and not has_not & node.states for node in nodes):
+            missing.append(f"[{role}] {name!r} text={text!r} with {sorted(has)} without {sorted(has_not)}")
+    return missing
+
+
+def focused(tree, inside_stale_page=False):
+    """Where the keyboard is: the innermost focused node. The page's document
+    keeps saying it is focused after the keyboard has left it for the title
+    bar; its parent no longer does, and then the page does not count."""
+    found = None
+    for child in tree.children:
+        stale = inside_stale_page or (child.role == "document web" and "focused" not in tree.states)
+        if "focused" in child.states and not stale:
+            found = child
+        deeper = focused(child, stale)
+        if deeper is not None:
+            found = deeper
+    return found
+
+
+def wait_for(what, probe, client, timeout=20, quiet=False):
+    """Polls `probe(tree)`, which returns what is still wrong (empty when
+    nothing), until it holds, and returns the tree; on time-out fails with
+    the last tree read."""
+    deadline = time.monotonic() + timeout
+    while True:
+        tree, problems = read_client(client)
+        if tree is not None and not problems:
+            problems = probe(tree)
+        if not problems:
+            if not quiet:
+                say(f"ok: {what}")
+            return tree
+        if time.monotonic() > deadline:
+            dump = "\n".join(node.describe() for node in tree.walk()) if tree else "(no tree)"
+            raise Failure(f"{what}:\n  " + "\n  ".join(problems) + "\n" + dump)
+        time.sleep(0.25)
+
+
+def expect_scene(scene, client, timeout=20):
+    return wait_for(f"a screen reader meets the {scene} screen", lambda tree: unmet(tree, scene), client,
+                    timeout)
+
+
+def expect_focus(name, client, role=None):
+    def probe(tree):
+        node = focused(tree)
+        if node is not None and node.name == name and (role is None or node.role == role):
+            return []
+        return [f"the focus is on {node.describe().strip() if node else 'nothing'}"]
+    wait_for(f"the focus is on {name!r}", probe, client, timeout=10)
+
+
+def expect_tree(what, probe, client, timeout=10):
+    wait_for(what, lambda tree: [] if probe(tree) else ["not yet"], client, timeout)
+
+
+def node_named(tree, role, name):
+    return next((node for node in tree.walk() if node.role == role and node.name == name), None)
+
+
+def shows(tree, role, name):
+    node = node_named(tree, role, name)
+    return node is not None and "showing" in node.states
+
+
+def press(client, role, name):
+    """Activates a control the way a screen reader does, by its press action."""
+    app = application(client.pid)
+    for accessible in pyatspi.findAllDescendants(app, lambda a: a.getRoleName() == role and a.name == name):
+        actions = accessible.queryAction()
+        names = [actions.getName(index) for index in range(actions.nActions)]
+        if "Press" not in names:
+            raise Failure(f"[{role}] {name!r} offers the actions {names}, not Press")
+        actions.doAction(names.index("Press"))
+        return
+    raise Failure(f"no [{role}] {name!r} to activate")
+
+
+# --- the client and the keyboard --------------------------------------------
+
+
+RUNNING = []
+
+
+class Client:
+    """orvanta from a runnable tree, on the test's display."""
+
+    def __init__(self, folder=BIN, **settings):
+        RUNNING.append(self)
+        self.log = open(os.path.join(WORK, "client.log"), "a")
+        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", **settings)
+        self.process = subprocess.Popen(["./orvanta"], cwd=folder, env=environment, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+        self.view = None
+        deadline = time.monotonic() + 60
+        while self.view is None:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise Failure("the client's window did not show")
+            time.sleep(0.2)
+            self.view = self._engine_view()
+
+    def _engine_view(self):
+        """The engine's view: the visible "orvanta" window inside the
+        top-level one, which takes the keyboard."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name",
+                                "^orvanta$"], capture_output=True, text=True).stdout.split()
+        for window in found:
+            tree = subprocess.run(["xwininfo", "-id", window, "-tree"], capture_output=True, text=True).stdout
+            if re.search(r"Parent window id: .*\(the root window\)", tree) is None:
+                return window
+        return None
+
+    def keys(self, *keys):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.view], check=True)
+        subprocess.run(["xdotool", "key", "--delay", "40", *keys], check=True)
+        time.sleep(0.15)
+
+    def type(self, text):
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.view], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "20", "--", text], check=True)
+
+    def stop(self):
+        RUNNING.remove(self)
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+
+def tree_with_getmac(name, script):
+    """A copy of the runnable tree whose adapter listing program is `script`
+    (a shell script), or missing when `script` is None."""
+    folder = os.path.join(WORK, name)
+    os.makedirs(folder)
+    shutil.copy(os.path.join(BIN, "orvanta"), folder)
+    for entry in os.listdir(BIN):
+        if entry.endswith(".so") or ".so." in entry or entry == "data":
+            os.symlink(os.path.join(BIN, entry), os.path.join(folder, entry))
+    if script is not None:
+        path = os.path.join(folder, "getmac")
+        with open(path, "w") as program:
+            program.write("#!/bin/sh\n" + script + "\n")
+        os.chmod(path, 0o755)
+    return folder
+
+
+def stalled_service():
+    """A service that takes connections and never answers: a login against
+    it runs until the client gives up. Returns its host:port."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
+    held = []
+
+    def hold():
+        while True:
+            connection, _ = listener.accept()
+            held.append(connection)
+
+    threading.Thread(target=hold, daemon=True).start()
+    return f"127.0.0.1:{listener.getsockname()[1]}"
+
+
+def logins():
+    """The login requests the centre saw, in order: "granted" or "refused"."""
+    with open(CENTRE_LOG) as log:
+        return ["granted" if " granted" in line else "refused"
+                for line in log if line.startswith("POST /center/api/center_login_api.php")]
+
+
+def expect_logins(expected):
+    deadline = time.monotonic() + 20
+    while logins() != expected and time.monotonic() < deadline:
+        time.sleep(0.2)
+    if logins() != expected:
+        raise Failure(f"the centre saw the logins {logins()}, expected {expected}")
+    say(f"ok: the centre saw {len(expected)} login(s): {expected}")
+
+
+# --- the two cases ----------------------------------------------------------
+
+
+def read_every_screen():
+    # Discovery still running, then done.
+    slow = tree_with_getmac("slow-discovery", f'sleep 6\nexec "{BIN}/getmac" "$@"')
+    client = Client(slow)
+    expect_scene("discovery running", client)
+    expect_scene("address found", client)
+    client.stop()
+
+    for scene, script in (("no adapter", "exit 0"), ("listing program missing", None)):
+        client = Client(tree_with_getmac(scene.replace(" ", "-"), script))
+        expect_scene(scene, client)
+        client.stop()
+
+    # A login that runs: the service never answers.
+    client = Client(ORVANTA_SERVICE_HOST=stalled_service())
+    expect_scene("address found", client)
+    client.type("demo1")
+    client.keys("Tab")
+    client.type("demo-pass-1")
+    client.keys("Return")
+    expect_scene("login running", client)
+    client.stop()
+
+    # The centre: a refused login, then the dashboard.
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    press(client, "push button", "Show password")
+    expect_scene("password shown", client)
+    press(client, "push button", "Hide password")
+    press(client, "push button", "Copy MAC address")
+    expect_scene("address copied", client)
+    client.type("demo1")
+    client.keys("Tab")
+    client.type(WRONG_PASSWORD)
+    client.keys("Return")
+    tree = expect_scene("login failed", client)
+    password = node_named(tree, "password text", "Password")
+    if password is None or WRONG_PASSWORD in (password.text or ""):
+        raise Failure(f"the password field reads out {password.text if password else None!r}")
+    say("ok: the password field does not read out the password")
+    client.keys("Return")
+    client.keys("ctrl+a")
+    client.type("demo-pass-1")
+    client.keys("Return")
+    expect_scene("dashboard", client, timeout=60)
+    expect_logins(["refused", "granted"])
+    client.stop()
+
+
+def walk_with_keys():
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    expect_focus("User ID", client)
+
+    # Tab and Shift+Tab go through the screen in reading order.
+    order = ["Password", "Show password", "Copy MAC address", "LOGIN", "User ID"]
+    for name in order:
+        client.keys("Tab")
+        expect_focus(name, client)
+    for name in reversed(["User ID"] + order[:-1]):
+        client.keys("shift+Tab")
+        expect_focus(name, client)
+
+    # Every button works with Space and with Return.
+    client.keys("Tab", "Tab")
+    expect_focus("Show password", client)
+    client.keys("space")
+    expect_focus("Hide password", client)
+    client.keys("Return")
+    expect_focus("Show password", client)
+    client.keys("Tab", "Return")
+    expect_tree("Return on the copy button shows \"MAC Copied\"",
+                lambda tree: shows(tree, "alert", "MAC Copied"), client)
+    client.keys("Tab", "space")
+    expect_tree("Space on LOGIN with empty fields opens the \"Failed\" dialog",
+                lambda tree: shows(tree, "dialog", "Failed"), client)
+    expect_focus("OK", client)
+    client.keys("space")
+    expect_focus("LOGIN", client)
+    expect_logins([])
+
+    # A wrong password: the dialog takes the keys, gives them back to the
+    # password field, and each way of closing it leaves the moderator ready
+    # to press Enter again.
+    client.keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
+    expect_focus("User ID", client)
+    client.type("demo1")
+    client.keys("Tab")
+    client.type(WRONG_PASSWORD)
+    attempts = []
+    for closing_key in ("Return", "KP_Enter", "space", "Escape"):
+        client.keys("Return")
+        attempts.append("refused")
+        expect_focus("OK", client, role="push button")
+        client.type("xyz")
+        expect_logins(attempts)
+        client.keys(closing_key)
+        expect_tree(f"{closing_key} closes the dialog", lambda tree: not shows(tree, "dialog", "Failed"), client)
+        expect_focus("Password", client)
+    tree = wait_for("the login screen can be read", lambda tree: [], client, quiet=True)
+    password = node_named(tree, "password text", "Password")
+    user = node_named(tree, "text", "User ID")
+    if user.text != "demo1" or len(password.text or "") != len(WRONG_PASSWORD):
+        raise Failure(f"keys typed while the dialog was open reached the fields: {user.text!r}, "
+                      f"{len(password.text or '')} characters of password")
+    say("ok: nothing typed while the dialog was open reached the fields")
+
+    # LOGIN from the keyboard while the login runs: the focus comes back to it.
+    client.keys("Tab", "Tab", "Tab")
+    expect_focus("LOGIN", client)
+    client.keys("Return")
+    attempts.append("refused")
+    expect_focus("OK", client, role="push button")
+    client.keys("Escape")
+    expect_focus("LOGIN", client)
+    expect_logins(attempts)
+
+    # The right password, to the dashboard.
+    client.keys("shift+Tab", "shift+Tab", "shift+Tab")
+    expect_focus("Password", client)
+    client.keys("ctrl+a")
+    client.type("demo-pass-1")
+    client.keys("Return")
+    attempts.append("granted")
+    expect_scene("dashboard", client, timeout=60)
+    expect_logins(attempts)
+
+    # Tab reaches reload and log out; log out by keyboard gives a fresh login
+    # screen with the focus in "User ID", and sends nothing.
+    reached = []
+    for _ in range(6):
+        client.keys("Tab")
+        node = focused(wait_for("the dashboard can be read", lambda tree: [], client, quiet=True))
+        reached.append(node.name if node else None)
+        if reached[-1] == "Log out":
+            break
+    if "Reload" not in reached or reached[-1] != "Log out":
+        raise Failure(f"Tab went through {reached} on the dashboard")
+    say(f"ok: Tab reaches reload and log out on the dashboard ({reached})")
+    client.keys("Return")
+    expect_scene("address found", client)
+    expect_focus("User ID", client)
+    expect_logins(attempts)
+    client.stop()
+
+
+def main():
+    case = sys.argv[1]
+    try:
+        {"tree": read_every_screen, "keyboard_path": walk_with_keys}[case]()
+    except Failure as failure:
+        say(f"FAILED: {failure}")
+        return 1
+    finally:
+        for client in list(RUNNING):
+            client.stop()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
