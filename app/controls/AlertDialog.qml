@@ -68,10 +68,16 @@ Dialog {
 
     contentItem: ScrollView {
         id: scroller
+
+        readonly property bool overflows: contentHeight > availableHeight
+
         clip: true
-        // The message wraps: it never grows wider than the dialog.
+        // The message wraps: it never grows wider than the dialog. When it
+        // is longer than the dialog, its scroll bar and a divider above the
+        // action say so.
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         TextArea {
             id: messageArea
@@ -85,6 +91,8 @@ Dialog {
             padding: 0
             topPadding: 0
             bottomPadding: 0
+            // Room for the scroll bar, so that it never covers the text.
+            rightPadding: 12
             background: null
             font.pixelSize: Theme.bodyMedium.pixelSize
             font.letterSpacing: Theme.bodyMedium.letterSpacing
@@ -101,13 +109,20 @@ Dialog {
     }
 
     footer: Item {
-        implicitHeight: actionButton.implicitHeight + 24
+        implicitHeight: actionButton.implicitHeight + 16 + 24
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: Theme.outlineVariant
+            visible: scroller.overflows
+        }
         TextButton {
             id: actionButton
             objectName: "dialogAction"
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.top: parent.top
+            anchors.topMargin: 16
             text: dialog.actionText
             focus: true
             KeyNavigation.tab: messageArea
