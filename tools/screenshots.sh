@@ -104,18 +104,36 @@ wait_for_dialog() {
     sleep 0.5
 }
 
+# tree_with_getmac NAME SCRIPT: a copy of the runnable tree whose adapter
+# listing program is the shell script SCRIPT (none when SCRIPT is empty);
+# prints its folder.
+tree_with_getmac() {
+    local folder="$work/$1" entry
+    mkdir -p "$folder"
+    cp "$bin/orvanta" "$folder/"
+    for entry in "$bin"/*.so* "$bin/data"; do
+        ln -s "$entry" "$folder/"
+    done
+    if [[ -n $2 ]]; then
+        printf '#!/bin/sh\n%s\n' "$2" >"$folder/getmac"
+        chmod +x "$folder/getmac"
+    fi
+    echo "$folder"
+}
+
+# start_stand_in MODE [ARGUMENTS...]: the stand-in service; sets STAND_IN_PORT.
+start_stand_in() {
+    local port_file="$work/stand-in-$1.port"
+    /usr/bin/python3 "$root/tools/screenshots/stand-in-service.py" "$1" "${@:2}" "$port_file" &
+    DRIVER_PIDS+=($!)
+    driver_wait_until 10 test -s "$port_file" || echo "note: the stand-in service did not start" >&2
+    STAND_IN_PORT=$(cat "$port_file")
+}
+
 driver_start_display
 
 # 1. Discovery still running: a copy of the tree whose getmac takes its time.
-slow="$work/slow-discovery"
-mkdir -p "$slow"
-cp "$bin/orvanta" "$slow/"
-for entry in "$bin"/*.so* "$bin/data"; do
-    ln -s "$entry" "$slow/"
-done
-printf '#!/bin/sh\nsleep 15\nexec "%s" "$@"\n' "$bin/getmac" >"$slow/getmac"
-chmod +x "$slow/getmac"
-driver_start_client "$slow/orvanta"
+driver_start_client "$(tree_with_getmac slow-discovery "sleep 15; exec \"$bin/getmac\" \"\$@\"")/orvanta"
 sleep 1
 shot 01-login-fetching-mac
 driver_stop_client
@@ -205,4 +223,51 @@ sleep 1
 shot 13-dashboard-error-no-browser
 requests_after=$(grep -c 'GET /center/dashboard.php' "$CENTRE_LOG" || true)
 ((requests_after == requests_before)) || echo "note: the dashboard page was asked for without a browser" >&2
+driver_stop_client
+
+# 14. The keyboard on LOGIN, with its focus ring; 15. "MAC Copied", the copy
+# button pressed from the keyboard.
+start_logged_out
+driver_key Tab Tab Tab Tab
+sleep 0.5
+shot 14-login-keyboard-focus
+driver_key shift+Tab Return
+sleep 0.5
+shot 15-mac-copied
+driver_stop_client
+
+# 16. A login running: the service takes the connection and never answers.
+start_stand_in stall
+driver_start_client "$bin/orvanta" ORVANTA_SERVICE_HOST="127.0.0.1:$STAND_IN_PORT"
+sleep 1.5
+driver_log_in demo1 demo-pass-1
+sleep 1
+shot 16-login-running
+driver_stop_client
+
+# 17.-19. A long HTML error page from a gateway in front of the service, in
+# the dialog of a wide, a narrow and a low window. The stand-in has the
+# centre's certificate, which the client's settings pin.
+start_stand_in error-page "$work/centre/cert.pem" "$work/centre/key.pem"
+driver_start_client "$bin/orvanta" "${settings[@]}" ORVANTA_SERVICE_HOST="$CENTRE_NAME:$STAND_IN_PORT"
+sleep 1.5
+driver_log_in demo1 demo-pass-1
+wait_for_dialog "an HTML error page"
+shot 17-error-html-page
+xdotool windowsize --sync "$CLIENT_WINDOW" 400 720 || true
+sleep 1
+shot 18-error-html-page-narrow
+xdotool windowsize --sync "$CLIENT_WINDOW" 1280 420 || true
+sleep 1
+shot 19-error-html-page-low
+driver_stop_client
+
+# 20. Discovery found no adapter; 21. the listing program is missing.
+driver_start_client "$(tree_with_getmac no-adapter "exit 0")/orvanta"
+sleep 1.5
+shot 20-login-mac-not-found
+driver_stop_client
+driver_start_client "$(tree_with_getmac no-listing-program "")/orvanta"
+sleep 1.5
+shot 21-login-mac-error
 driver_stop_client
