@@ -20,7 +20,10 @@ Dialog {
     readonly property real windowMargin: 24
 
     anchors.centerIn: parent
-    width: parent ? Math.min(560, parent.width - 2 * windowMargin) : 560
+    // As wide as the message needs, between Material 3's 280 and 560
+    // pixels, and never wider than the window allows.
+    width: Math.min(parent ? parent.width - 2 * windowMargin : 560,
+                    Math.max(280, Math.min(560, messageArea.implicitWidth + leftPadding + rightPadding)))
     height: parent ? Math.min(implicitHeight, parent.height - 2 * windowMargin) : implicitHeight
     modal: true
     focus: true
