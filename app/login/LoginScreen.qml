@@ -237,7 +237,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.topMargin: 4
                     text: "LOGIN"
-                    font.bold: true
+                    font.weight: Font.Bold
                     font.letterSpacing: 3
                     font.pixelSize: 15
                     busy: state.loading

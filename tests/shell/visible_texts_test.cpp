@@ -211,6 +211,7 @@ void VisibleTextsTest::screenShowsWhatModeratorReads() {
     QList<Shown> shownTexts;
     QList<Shown> shownIcons;
     QStringList faint;
+    QStringList bold;
     const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (!item->isVisible() || effectiveOpacity(item) <= 0) {
             return;
@@ -239,6 +240,9 @@ void VisibleTextsTest::screenShowsWhatModeratorReads() {
                 shownIcons.append({area.center(), isRed(colour) ? shown + QStringLiteral(" (red)") : shown});
             } else {
                 shownTexts.append({area.center(), text});
+                if (item->property("font").value<QFont>().weight() >= QFont::Bold) {
+                    bold.append(text);
+                }
             }
         }
         for (QQuickItem* child : item->childItems()) {
@@ -268,6 +272,12 @@ void VisibleTextsTest::screenShowsWhatModeratorReads() {
     QCOMPARE(inReadingOrder(shownTexts), texts);
     QCOMPARE(inReadingOrder(shownIcons), icons);
     QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("; "))));
+    // The heading, the MAC panel's value and LOGIN are set in bold.
+    for (const QString& text : {QStringLiteral("Tessivar"), QStringLiteral("Fetching MAC Address..."),
+                                kAddress, QStringLiteral("LOGIN")}) {
+        QVERIFY2(!texts.contains(text) || bold.contains(text),
+                 qPrintable(text + QStringLiteral(" is not bold")));
+    }
 }
 
 int main(int argc, char** argv) {
