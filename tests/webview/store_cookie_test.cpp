@@ -1,21 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "cookie_record.h"
 #include "engine/store_cookie.h"
 
 using namespace orvanta::webview;
-
-namespace {
-
-CookieRecord session(QString name, QString value, QString domain, QString path = "/") {
-    CookieRecord cookie;
-    cookie.name = std::move(name);
-    cookie.value = std::move(value);
-    cookie.domain = std::move(domain);
-    cookie.path = std::move(path);
-    return cookie;
-}
-
-}  // namespace
+using orvanta::webview::testing::session;
 
 TEST(StoreCookie, IsHostOnlyWithTheRecordsAttributes) {
     CookieRecord record = session("PHPSESSID", "abc", "centre.example");
