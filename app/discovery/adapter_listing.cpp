@@ -76,42 +76,53 @@ std::optional<QString> acceptedAddress(QStringView line) {
     return address;
 }
 
-QString scanListing(QStringView output) {
+AcceptedListingLine describeLine(QStringView line, qsizetype number) {
+    line = line.trimmed();
+    const qsizetype firstSeparator = line.indexOf(kFieldSeparator);
+    return {number, line.toString(), line.first(firstSeparator).toString().remove(u'"')};
+}
+
+AdapterListingVerdict scanListing(QStringView output) {
     // Lines end at LF with an optional CR before it; line 0 holds the column
     // titles and is skipped unread.
     qsizetype lineStart = output.indexOf(u'\n');
     if (lineStart < 0) {
-        return kMacNotFound.toString();
+        return {kMacNotFound.toString(), std::nullopt};
     }
     ++lineStart;
-    while (lineStart <= output.size()) {
+    for (qsizetype number = 1; lineStart <= output.size(); ++number) {
         const qsizetype lineFeed = output.indexOf(u'\n', lineStart);
         qsizetype lineEnd = lineFeed < 0 ? output.size() : lineFeed;
         if (lineFeed >= 0 && lineEnd > lineStart && output.at(lineEnd - 1) == u'\r') {
             --lineEnd;
         }
-        if (auto address = acceptedAddress(output.sliced(lineStart, lineEnd - lineStart))) {
-            return *std::move(address);
+        const QStringView line = output.sliced(lineStart, lineEnd - lineStart);
+        if (auto address = acceptedAddress(line)) {
+            return {*std::move(address), describeLine(line, number)};
         }
         if (lineFeed < 0) {
             break;
         }
         lineStart = lineFeed + 1;
     }
-    return kMacNotFound.toString();
+    return {kMacNotFound.toString(), std::nullopt};
 }
 
 }  // namespace
 
-QString interpretAdapterListing(const QString& standardOutput, int exitCode) {
+AdapterListingVerdict judgeAdapterListing(const QString& standardOutput, int exitCode) {
     if (exitCode != 0) {
-        return kMacNotFound.toString();
+        return {kMacNotFound.toString(), std::nullopt};
     }
     try {
         return scanListing(standardOutput);
     } catch (const std::exception&) {
-        return kMacError.toString();
+        return {kMacError.toString(), std::nullopt};
     }
+}
+
+QString interpretAdapterListing(const QString& standardOutput, int exitCode) {
+    return judgeAdapterListing(standardOutput, exitCode).outcome;
 }
 
 }  // namespace orvanta::app

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "discovery/adapter_listing.h"
@@ -132,6 +133,49 @@ INSTANTIATE_TEST_SUITE_P(
                     listing(QString::fromLatin1(QByteArray("\0\xff\xfe\"\x01,\"\x80\x81", 10)) + "\r\n"), 0,
                     kNotFound}),
     [](const testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+
+// Which line gave the address, as the readiness check reports it: lines
+// counted from the title line, blank ones included, the line without the
+// white space around it and the connection name without its quotes.
+struct WinningLineCase {
+    const char* name;
+    QString output;
+    int exitCode;
+    std::optional<qsizetype> number;
+    QString connectionName{};
+    QString text{};
+};
+
+TEST(ListingRulesWinningLine, NameTheLineThatGaveTheAddress) {
+    const WinningLineCase cases[] = {
+        {"FirstLineAfterTheTitle", listing("\"Ethernet\",\"virtio_net\",\"02-00-00-00-00-01\",\"eth0\"\r\n"),
+         0, 1, "Ethernet", "\"Ethernet\",\"virtio_net\",\"02-00-00-00-00-01\",\"eth0\""},
+        {"LaterLineAfterOnesPassedOver",
+         listing("\"Ethernet\",\"x\",\"N/A\",\"Media disconnected\"\r\n"
+                 "\"Local Area Connection\",\"x\",\"00-11-22-33-44-55\",\"t\"\r\n"
+                 "\"Wi-Fi\",\"iwlwifi\",\"AA-BB-CC-DD-EE-02\",\"wlan0\"\r\n"),
+         0, 3, "Wi-Fi", "\"Wi-Fi\",\"iwlwifi\",\"AA-BB-CC-DD-EE-02\",\"wlan0\""},
+        {"BlankLinesCountedAndWhiteSpaceDropped",
+         listing("\r\n   \t\n  \"Ethernet 2\",\"x\",\"  AA-BB-CC-DD-EE-0C\t\",\"t\"   \r\n"), 0, 3,
+         "Ethernet 2", "\"Ethernet 2\",\"x\",\"  AA-BB-CC-DD-EE-0C\t\",\"t\""},
+        {"NameKeepsItsCaseAndLosesItsQuotes", listing("\"vEther\"\"net (br0)\",\"x\",\"AA-BB\",\"t\""), 0, 1,
+         "vEthernet (br0)", "\"vEther\"\"net (br0)\",\"x\",\"AA-BB\",\"t\""},
+        {"NoLineWhenNotFound", listing("\"Ethernet\",\"x\",\"N/A\",\"t\"\r\n"), 0, std::nullopt},
+        {"NoLineWhenTheCommandFailed", listing("\"Ethernet\",\"x\",\"AA-BB-CC-DD-EE-07\",\"t\"\r\n"), 1,
+         std::nullopt},
+    };
+    for (const WinningLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdapterListingVerdict verdict = judgeAdapterListing(c.output, c.exitCode);
+        EXPECT_EQ(verdict.outcome, interpretAdapterListing(c.output, c.exitCode));
+        ASSERT_EQ(verdict.accepted.has_value(), c.number.has_value());
+        if (c.number) {
+            EXPECT_EQ(verdict.accepted->number, *c.number);
+            EXPECT_EQ(verdict.accepted->connectionName.toStdString(), c.connectionName.toStdString());
+            EXPECT_EQ(verdict.accepted->text.toStdString(), c.text.toStdString());
+        }
+    }
+}
 
 TEST(ListingRulesScale, MillionLinesAreScannedToTheEnd) {
     const QString skipped = QStringLiteral("\"Local Area Connection\",\"x\",\"00-11-22-33-44-55\",\"t\"\r\n");

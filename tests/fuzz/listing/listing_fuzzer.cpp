@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the adapter listing rules. Whatever the listing
 // holds, the answer must be "MAC Not Found" or an address that passed the
-// rules; "MAC Error" would mean the rules themselves broke down.
+// rules, from a line of the listing; "MAC Error" would mean the rules
+// themselves broke down.
 
 #include <QString>
 #include <cstddef>
@@ -19,6 +20,14 @@ void require(bool condition) {
 
 void check(const QString& listing, int exitCode) {
     const QString outcome = orvanta::app::interpretAdapterListing(listing, exitCode);
+    // The line named as the winner is one of the listing's.
+    const orvanta::app::AdapterListingVerdict verdict = orvanta::app::judgeAdapterListing(listing, exitCode);
+    require(verdict.outcome == outcome);
+    require(verdict.accepted.has_value() == (outcome != orvanta::app::kMacNotFound));
+    if (verdict.accepted) {
+        require(verdict.accepted->number >= 1);
+        require(listing.contains(verdict.accepted->text));
+    }
     require(outcome != orvanta::app::kMacError);
     if (exitCode != 0) {
         require(outcome == orvanta::app::kMacNotFound);
