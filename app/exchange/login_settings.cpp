@@ -124,18 +124,20 @@ void reportIgnoredInLockedBuild(const std::function<QString(const char* name)>& 
 
 }  // namespace
 
-LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
-                                const std::function<QString(const char* name)>& environment,
-                                const std::function<void(const QString& problem)>& report) {
-    LoginSettings settings = parseBuiltIn(builtIn.texts, report);
+LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& builtIn,
+                                                 const std::function<QString(const char* name)>& environment,
+                                                 const std::function<void(const QString& problem)>& report) {
+    LoadedLoginSettings loaded{parseBuiltIn(builtIn.texts, report)};
+    LoginSettings& settings = loaded.settings;
     if (builtIn.locked) {
         reportIgnoredInLockedBuild(environment, report);
-        return settings;
+        return loaded;
     }
 
     if (const QString value = environment(kServiceHostVariable).trimmed(); !value.isEmpty()) {
         if (const QString host = parseServiceHost(value); !host.isEmpty()) {
             settings.serviceHost = host;
+            loaded.serviceHost = SettingOrigin::Environment;
         } else {
             report(QStringLiteral("%1 is not a host name with an optional port: \"%2\"; using %3")
                        .arg(QLatin1StringView(kServiceHostVariable), value, settings.serviceHost));
@@ -145,6 +147,7 @@ LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
     if (const QString value = environment(kFallbackHostsVariable).trimmed(); !value.isEmpty()) {
         if (const std::vector<QString> hosts = parseFallbackHosts(value); !hosts.empty()) {
             std::copy(hosts.begin(), hosts.end(), settings.fallbackHosts.begin());
+            loaded.fallbackHosts = SettingOrigin::Environment;
         } else {
             report(QStringLiteral("%1 must be three host names separated by commas: \"%2\"; keeping the "
                                   "built-in hosts")
@@ -155,13 +158,20 @@ LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
     if (const QString value = environment(kPinnedVariable).trimmed(); !value.isEmpty()) {
         if (std::vector<QByteArray> pins = parsePinnedSha256(value); !pins.empty()) {
             settings.pinnedSha256 = std::move(pins);
+            loaded.pinnedSha256 = SettingOrigin::Environment;
         } else {
             report(QStringLiteral("%1 must be SHA-256 fingerprints in hex separated by commas: \"%2\"; no "
                                   "certificate from it is pinned")
                        .arg(QLatin1StringView(kPinnedVariable), value));
         }
     }
-    return settings;
+    return loaded;
+}
+
+LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
+                                const std::function<QString(const char* name)>& environment,
+                                const std::function<void(const QString& problem)>& report) {
+    return loadLoginSettingsWithOrigins(builtIn, environment, report).settings;
 }
 
 LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,

@@ -54,6 +54,17 @@ std::vector<QString> parseFallbackHosts(const QString& text);
 // all when one of them is malformed.
 std::vector<QByteArray> parsePinnedSha256(const QString& text);
 
+// Where a setting in force came from.
+enum class SettingOrigin { BuiltIn, Environment };
+
+// The settings with where each came from, for the readiness check's report.
+struct LoadedLoginSettings {
+    LoginSettings settings;
+    SettingOrigin serviceHost = SettingOrigin::BuiltIn;
+    SettingOrigin fallbackHosts = SettingOrigin::BuiltIn;
+    SettingOrigin pinnedSha256 = SettingOrigin::BuiltIn;
+};
+
 // Reads the settings: the built-in values and, unless the build is locked,
 // the environment over them. A malformed environment value is reported
 // through `report` and the built-in value stays: a bad value never widens what
@@ -61,6 +72,11 @@ std::vector<QByteArray> parsePinnedSha256(const QString& text);
 LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
                                 const std::function<QString(const char* name)>& environment,
                                 const std::function<void(const QString& problem)>& report);
+
+// The same, telling where each setting came from.
+LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& builtIn,
+                                                 const std::function<QString(const char* name)>& environment,
+                                                 const std::function<void(const QString& problem)>& report);
 
 // The same with this program's built-in values.
 LoginSettings loadLoginSettings(const std::function<QString(const char* name)>& environment,

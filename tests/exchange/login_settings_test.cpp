@@ -12,8 +12,15 @@ namespace {
 
 using Environment = std::map<std::string, QString>;
 
+// Where the service host, fallback hosts and pins came from, in that order.
+using Origins = std::array<SettingOrigin, 3>;
+constexpr SettingOrigin kBuiltIn = SettingOrigin::BuiltIn;
+constexpr SettingOrigin kEnvironment = SettingOrigin::Environment;
+constexpr Origins kAllBuiltIn = {kBuiltIn, kBuiltIn, kBuiltIn};
+
 struct Loaded {
     LoginSettings settings;
+    Origins origins{};
     QStringList problems;
 };
 
@@ -32,19 +39,22 @@ const std::vector<QByteArray> kDefaultPins = {QByteArray(32, '\0')};
 
 Loaded load(const Environment& environment, const BuiltInLoginSettings& builtIn = kUnlocked) {
     Loaded loaded;
-    loaded.settings = loadLoginSettings(
+    const LoadedLoginSettings withOrigins = loadLoginSettingsWithOrigins(
         builtIn,
         [&](const char* name) {
             const auto found = environment.find(name);
             return found == environment.end() ? QString() : found->second;
         },
         [&](const QString& problem) { loaded.problems << problem; });
+    loaded.settings = withOrigins.settings;
+    loaded.origins = {withOrigins.serviceHost, withOrigins.fallbackHosts, withOrigins.pinnedSha256};
     return loaded;
 }
 
 TEST(LoginSettingsDefaults, AreTheBuiltInValues) {
     const Loaded loaded = load({});
     EXPECT_TRUE(loaded.problems.isEmpty());
+    EXPECT_EQ(loaded.origins, kAllBuiltIn);
     EXPECT_EQ(loaded.settings.serviceHost, "centre.orvanta.example");
     EXPECT_EQ(loaded.settings.fallbackHosts, kDefaultHosts);
     EXPECT_EQ(loaded.settings.pinnedSha256, kDefaultPins);
@@ -75,6 +85,8 @@ struct SettingsCase {
     std::array<QString, 3> fallbackHosts;
     std::vector<QByteArray> pins;
     int problems;
+    // A setting comes from the environment only when its value was taken.
+    Origins origins;
 };
 
 class LoginSettingsTable : public ::testing::TestWithParam<SettingsCase> {};
@@ -86,6 +98,7 @@ TEST_P(LoginSettingsTable, ReadsOrKeepsTheDefault) {
     EXPECT_EQ(loaded.settings.fallbackHosts, c.fallbackHosts);
     EXPECT_EQ(loaded.settings.pinnedSha256, c.pins);
     EXPECT_EQ(loaded.problems.size(), c.problems) << loaded.problems.join(" | ").toStdString();
+    EXPECT_EQ(loaded.origins, c.origins);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,31 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "localhost:8443",
                      kDefaultHosts,
                      kDefaultPins,
-                     0},
+                     0,
+                     {kEnvironment, kBuiltIn, kBuiltIn}},
         SettingsCase{"AddressHost",
                      {{"ORVANTA_SERVICE_HOST", " 127.0.0.1 "}},
                      "127.0.0.1",
                      kDefaultHosts,
                      kDefaultPins,
-                     0},
+                     0,
+                     {kEnvironment, kBuiltIn, kBuiltIn}},
         SettingsCase{"HostWithPath",
                      {{"ORVANTA_SERVICE_HOST", "evil.test/x"}},
                      "centre.orvanta.example",
                      kDefaultHosts,
                      kDefaultPins,
-                     1},
+                     1,
+                     kAllBuiltIn},
         SettingsCase{"ThreeFallbackHosts",
                      {{"ORVANTA_FALLBACK_HOSTS", "Example.test, www.example.test ,api.example.test"}},
                      "centre.orvanta.example",
                      {"example.test", "www.example.test", "api.example.test"},
                      kDefaultPins,
-                     0},
+                     0,
+                     {kBuiltIn, kEnvironment, kBuiltIn}},
         SettingsCase{"FourFallbackHosts",
                      {{"ORVANTA_FALLBACK_HOSTS", "a.test,b.test,c.test,d.test"}},
                      "centre.orvanta.example",
                      kDefaultHosts,
                      kDefaultPins,
-                     1},
+                     1,
+                     kAllBuiltIn},
         SettingsCase{
             "PinsWithAndWithoutColons",
             {{"ORVANTA_PINNED_SHA256",
@@ -128,13 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
             "centre.orvanta.example",
             kDefaultHosts,
             {kPin, kPin},
-            0},
+            0,
+            {kBuiltIn, kBuiltIn, kEnvironment}},
         SettingsCase{"OneBadPinRejectsTheWholeList",
                      {{"ORVANTA_PINNED_SHA256", kPinHex + ",abcd"}},
                      "centre.orvanta.example",
                      kDefaultHosts,
                      kDefaultPins,
-                     1},
+                     1,
+                     kAllBuiltIn},
         SettingsCase{"EachBadValueIsReported",
                      {{"ORVANTA_SERVICE_HOST", "bad host"},
                       {"ORVANTA_FALLBACK_HOSTS", "x"},
@@ -142,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "centre.orvanta.example",
                      kDefaultHosts,
                      kDefaultPins,
-                     3}),
+                     3,
+                     kAllBuiltIn}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A locked build takes nothing from the environment, well formed or not, and
@@ -157,6 +178,7 @@ TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {
     EXPECT_EQ(loaded.settings.serviceHost, "centre.orvanta.example");
     EXPECT_EQ(loaded.settings.fallbackHosts, kDefaultHosts);
     EXPECT_EQ(loaded.settings.pinnedSha256, kDefaultPins);
+    EXPECT_EQ(loaded.origins, kAllBuiltIn);
     ASSERT_EQ(loaded.problems.size(), 3) << loaded.problems.join(" | ").toStdString();
     for (const QString& problem : loaded.problems) {
         EXPECT_TRUE(problem.contains("is ignored: this build's login settings are locked"))
