@@ -1,0 +1,15 @@
+// What surrounds the web engine in this process, as the readiness rule
+// (runtime_readiness.h) reads it: who runs it, its sandbox switches, and
+// whether its helper program and resources are where it will look.
+#pragma once
+
+#include "runtime_readiness.h"
+
+namespace orvanta::webview {
+
+// Read afresh for every call: the process's environment may have changed.
+// Shared by the plug-in's engine part and the readiness check, so that both
+// judge the same things.
+EngineSurroundings surroundingsOfThisProcess();
+
+}  // namespace orvanta::webview
