@@ -1,0 +1,471 @@
+#include "check_rules.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace orvanta::check {
+
+namespace {
+
+using app::CertificateCheck;
+using app::CertificateVerdict;
+using app::ExchangeError;
+using app::SettingOrigin;
+using json = nlohmann::json;
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+json texts(const QStringList& list) {
+    json array = json::array();
+    for (const QString& text : list) {
+        array.push_back(utf8(text));
+    }
+    return array;
+}
+
+CheckResult result(const char* id, CheckStatus status, QString detail, json facts) {
+    return CheckResult{id, status, std::move(detail), std::move(facts)};
+}
+
+// ---------------------------------------------------------------------------
+// adapter
+
+// What the MAC panel shows while discovery runs.
+const QString kFetchingMacAddress = QStringLiteral("Fetching MAC Address...");
+
+QString quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+}  // namespace
+
+CheckResult judgeAdapter(const AdapterFacts& facts) {
+    json out = {{"program", utf8(facts.program)}};
+    if (!facts.exitCode) {
+        out["exit_code"] = nullptr;
+        out["error"] = utf8(facts.failure);
+        if (facts.timedOut) {
+            // The login screen would still be waiting for it.
+            out["outcome"] = nullptr;
+            return result(
+                kAdapterCheck, CheckStatus::Fail,
+                QStringLiteral("no address yet: the listing program %1 %2, and the login screen would "
+                               "still show \"%3\"")
+                    .arg(facts.program, facts.failure, kFetchingMacAddress),
+                std::move(out));
+        }
+        out["outcome"] = utf8(app::kMacError.toString());
+        return result(kAdapterCheck, CheckStatus::Fail,
+                      QStringLiteral("%1: the listing program %2 %3")
+                          .arg(app::kMacError.toString(), facts.program, facts.failure),
+                      std::move(out));
+    }
+    const app::AdapterListingVerdict& verdict = facts.verdict;
+    out["outcome"] = utf8(verdict.outcome);
+    out["exit_code"] = *facts.exitCode;
+    if (verdict.accepted) {
+        out["connection"] = utf8(verdict.accepted->connectionName);
+        out["line_number"] = verdict.accepted->number;
+        out["line"] = utf8(verdict.accepted->text);
+        return result(kAdapterCheck, CheckStatus::Pass,
+                      QStringLiteral("%1 from the connection %2 (line %3 of the listing: %4)")
+                          .arg(verdict.outcome, quoted(verdict.accepted->connectionName))
+                          .arg(verdict.accepted->number)
+                          .arg(verdict.accepted->text),
+                      std::move(out));
+    }
+    QString why;
+    if (*facts.exitCode != 0) {
+        why = QStringLiteral("the listing program %1 ended with exit code %2")
+                  .arg(facts.program)
+                  .arg(*facts.exitCode);
+    } else if (verdict.outcome == app::kMacNotFound) {
+        why = QStringLiteral("no line of the listing is a Wi-Fi or Ethernet connection with an address");
+    } else {
+        why = QStringLiteral("the listing could not be processed");
+    }
+    return result(kAdapterCheck, CheckStatus::Fail, verdict.outcome + QStringLiteral(": ") + why,
+                  std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// settings
+
+namespace {
+
+QString originText(SettingOrigin origin) {
+    return origin == SettingOrigin::Environment ? QStringLiteral("environment") : QStringLiteral("built in");
+}
+
+std::string originJson(SettingOrigin origin) {
+    return origin == SettingOrigin::Environment ? "environment" : "built-in";
+}
+
+bool isPlaceholderPin(const QByteArray& pin) {
+    return std::all_of(pin.cbegin(), pin.cend(), [](char byte) { return byte == 0; });
+}
+
+}  // namespace
+
+QString fingerprint(const QByteArray& sha256) {
+    return QString::fromLatin1(sha256.toHex(':').toUpper());
+}
+
+CheckResult judgeSettings(const SettingsFacts& facts) {
+    const app::LoginSettings& settings = facts.loaded.settings;
+    QStringList hosts;
+    for (const QString& host : settings.fallbackHosts) {
+        if (!host.isEmpty()) {
+            hosts << host;
+        }
+    }
+    QStringList pins;
+    bool placeholderOnly = !settings.pinnedSha256.empty();
+    for (const QByteArray& pin : settings.pinnedSha256) {
+        pins << fingerprint(pin);
+        placeholderOnly = placeholderOnly && isPlaceholderPin(pin);
+    }
+    const bool missing = settings.serviceHost.isEmpty() || hosts.size() != 3 || pins.isEmpty();
+
+    json out = {
+        {"locked", facts.locked},
+        {"service_host",
+         {{"value", utf8(settings.serviceHost)}, {"origin", originJson(facts.loaded.serviceHost)}}},
+        {"login_endpoint",
+         settings.serviceHost.isEmpty() ? json(nullptr) : json(utf8(settings.loginEndpoint()))},
+        {"fallback_hosts", {{"value", texts(hosts)}, {"origin", originJson(facts.loaded.fallbackHosts)}}},
+        {"pinned_sha256",
+         {{"value", texts(pins)},
+          {"origin", originJson(facts.loaded.pinnedSha256)},
+          {"placeholder", placeholderOnly}}},
+        {"problems", texts(facts.problems)}};
+
+    QString detail =
+        QStringLiteral("service host %1 (%2); fallback hosts %3 (%4); pinned %5 (%6); %7")
+            .arg(settings.serviceHost.isEmpty() ? QStringLiteral("none") : settings.serviceHost,
+                 originText(facts.loaded.serviceHost),
+                 hosts.isEmpty() ? QStringLiteral("none") : hosts.join(QStringLiteral(", ")),
+                 originText(facts.loaded.fallbackHosts),
+                 placeholderOnly  ? QStringLiteral("only the placeholder, which no certificate matches")
+                 : pins.isEmpty() ? QStringLiteral("none")
+                                  : pins.join(QStringLiteral(", ")),
+                 originText(facts.loaded.pinnedSha256),
+                 facts.locked ? QStringLiteral("locked build: the environment is ignored")
+                              : QStringLiteral("unlocked build: the environment may change them"));
+    if (!facts.problems.isEmpty()) {
+        detail += QStringLiteral(" — ") + facts.problems.join(QStringLiteral("; "));
+    }
+    // A locked build's only reports are variables it ignores, which leave the
+    // client as it was built; a malformed value in an unlocked build means
+    // the client runs with a setting other than the one intended.
+    const bool failed = missing || (!facts.locked && !facts.problems.isEmpty());
+    return result(kSettingsCheck, failed ? CheckStatus::Fail : CheckStatus::Pass, detail, std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// resolution
+
+CheckResult judgeResolution(const ResolutionFacts& facts) {
+    json out = {{"host", utf8(facts.host)},
+                {"addresses", texts(facts.addresses)},
+                {"error", facts.error.isEmpty() ? json(nullptr) : json(utf8(facts.error))},
+                {"through_proxy", facts.throughProxy}};
+    if (facts.host.isEmpty()) {
+        return result(kResolutionCheck, CheckStatus::Skip, QStringLiteral("no service host to look up"),
+                      std::move(out));
+    }
+    if (!facts.addresses.isEmpty()) {
+        return result(
+            kResolutionCheck, CheckStatus::Pass,
+            QStringLiteral("%1 resolves to %2").arg(facts.host, facts.addresses.join(QStringLiteral(", "))),
+            std::move(out));
+    }
+    if (facts.throughProxy) {
+        return result(
+            kResolutionCheck, CheckStatus::Pass,
+            QStringLiteral("%1 does not resolve here (%2), but the login goes through a proxy, which "
+                           "looks the name up itself")
+                .arg(facts.host, facts.error),
+            std::move(out));
+    }
+    return result(kResolutionCheck, CheckStatus::Fail,
+                  QStringLiteral("%1 does not resolve: %2").arg(facts.host, facts.error), std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// tls and endpoint
+
+namespace {
+
+std::string outcomeJson(CertificateVerdict::Outcome outcome) {
+    switch (outcome) {
+        case CertificateVerdict::Outcome::Validated:
+            return "validated";
+        case CertificateVerdict::Outcome::Pinned:
+            return "pinned";
+        case CertificateVerdict::Outcome::Refused:
+            return "refused";
+    }
+    return "refused";
+}
+
+std::string kindJson(ExchangeError::Kind kind) {
+    switch (kind) {
+        case ExchangeError::Kind::Tls:
+            return "tls";
+        case ExchangeError::Kind::Timeout:
+            return "timeout";
+        case ExchangeError::Kind::Connection:
+            return "connection";
+        case ExchangeError::Kind::Protocol:
+            return "protocol";
+        case ExchangeError::Kind::Decoding:
+            return "decoding";
+        case ExchangeError::Kind::Other:
+            return "other";
+    }
+    return "other";
+}
+
+std::string clientJson(CertificateCheck client) {
+    return client == CertificateCheck::Fallback ? "fallback" : "validating";
+}
+
+// Where a hop went, without anything a redirect might have put in its query.
+QString shownUrl(const QUrl& url) {
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+json verdictJson(const CertificateVerdict& verdict) {
+    return {{"outcome", outcomeJson(verdict.outcome)},
+            {"host", utf8(verdict.host)},
+            {"sha256", utf8(fingerprint(verdict.sha256))},
+            {"reason", utf8(verdict.reason)}};
+}
+
+json errorJson(const std::optional<ExchangeError>& error) {
+    if (!error) {
+        return nullptr;
+    }
+    return {{"kind", kindJson(error->kind())}, {"text", error->what()}};
+}
+
+json attemptsJson(const ExchangeFacts& facts) {
+    json attempts = json::array();
+    for (const AttemptFacts& attempt : facts.attempts) {
+        json hops = json::array();
+        for (const HopFacts& hop : attempt.hops) {
+            hops.push_back(
+                {{"url", utf8(shownUrl(hop.url))},
+                 {"certificate", hop.certificate ? verdictJson(*hop.certificate) : json(nullptr)}});
+        }
+        attempts.push_back({{"client", clientJson(attempt.client)},
+                            {"hops", std::move(hops)},
+                            {"status", attempt.status ? json(*attempt.status) : json(nullptr)},
+                            {"error", errorJson(attempt.error)}});
+    }
+    return attempts;
+}
+
+// The first certificate of an attempt that its client refused, or else its
+// first certificate.
+const CertificateVerdict* decisiveVerdict(const AttemptFacts& attempt) {
+    const CertificateVerdict* first = nullptr;
+    for (const HopFacts& hop : attempt.hops) {
+        if (!hop.certificate) {
+            continue;
+        }
+        if (!hop.certificate->accepted()) {
+            return &*hop.certificate;
+        }
+        if (first == nullptr) {
+            first = &*hop.certificate;
+        }
+    }
+    return first;
+}
+
+QString errorText(const std::optional<ExchangeError>& error) {
+    return error ? QString::fromStdString(error->what()) : QStringLiteral("no answer");
+}
+
+}  // namespace
+
+CheckResult judgeTls(const ExchangeFacts& facts) {
+    json out = {{"outcome", nullptr}, {"attempts", attemptsJson(facts)}};
+    if (facts.attempts.empty()) {
+        return result(kTlsCheck, CheckStatus::Skip, QStringLiteral("no connection was made"), std::move(out));
+    }
+    const AttemptFacts& last = facts.attempts.back();
+    const CertificateVerdict* verdict = decisiveVerdict(last);
+    if (verdict == nullptr) {
+        if (last.error && last.error->kind() == ExchangeError::Kind::Tls) {
+            return result(kTlsCheck, CheckStatus::Fail,
+                          QStringLiteral("the TLS handshake failed: %1").arg(errorText(last.error)),
+                          std::move(out));
+        }
+        return result(kTlsCheck, CheckStatus::Skip,
+                      QStringLiteral("no TLS handshake took place: %1").arg(errorText(last.error)),
+                      std::move(out));
+    }
+    out["outcome"] = outcomeJson(verdict->outcome);
+    out["host"] = utf8(verdict->host);
+    out["sha256"] = utf8(fingerprint(verdict->sha256));
+    out["reason"] = utf8(verdict->reason);
+    const QString print = fingerprint(verdict->sha256);
+    switch (verdict->outcome) {
+        case CertificateVerdict::Outcome::Validated:
+            return result(kTlsCheck, CheckStatus::Pass,
+                          QStringLiteral("validated by the system's trusted roots for %1 (SHA-256 %2)")
+                              .arg(verdict->host, print),
+                          std::move(out));
+        case CertificateVerdict::Outcome::Pinned: {
+            QString detail =
+                QStringLiteral("accepted by a pin: the certificate of %1 has the pinned SHA-256 %2")
+                    .arg(verdict->host, print);
+            if (const CertificateVerdict* first = decisiveVerdict(facts.attempts.front());
+                facts.attempts.size() > 1 && first != nullptr && !first->accepted()) {
+                detail += QStringLiteral(" (validation refused it: %1)").arg(first->reason);
+            }
+            return result(kTlsCheck, CheckStatus::Pass, detail, std::move(out));
+        }
+        case CertificateVerdict::Outcome::Refused:
+            break;
+    }
+    return result(
+        kTlsCheck, CheckStatus::Fail,
+        QStringLiteral("the certificate of %1 was refused%2: %3")
+            .arg(verdict->host,
+                 facts.attempts.size() > 1 ? QStringLiteral(" by validation and by the fallback") : QString(),
+                 verdict->reason),
+        std::move(out));
+}
+
+CheckResult judgeEndpoint(const ExchangeFacts& facts) {
+    json out = {{"url", utf8(shownUrl(facts.url))},
+                {"method", utf8(facts.method)},
+                {"status", nullptr},
+                {"client", nullptr},
+                {"error", nullptr}};
+    if (facts.attempts.empty()) {
+        return result(kEndpointCheck, CheckStatus::Skip, QStringLiteral("the login endpoint was not asked"),
+                      std::move(out));
+    }
+    const AttemptFacts& last = facts.attempts.back();
+    out["client"] = clientJson(last.client);
+    if (last.status) {
+        out["status"] = *last.status;
+        return result(kEndpointCheck, CheckStatus::Pass,
+                      QStringLiteral("%1 answered HTTP %2 to %3%4")
+                          .arg(shownUrl(facts.url))
+                          .arg(*last.status)
+                          .arg(facts.method, last.client == CertificateCheck::Fallback
+                                                 ? QStringLiteral(" through the fallback")
+                                                 : QString()),
+                      std::move(out));
+    }
+    out["error"] = errorJson(last.error);
+    return result(kEndpointCheck, CheckStatus::Fail,
+                  QStringLiteral("%1 did not answer: %2").arg(shownUrl(facts.url), errorText(last.error)),
+                  std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// proxy
+
+ProxyFacts proxyFacts(const app::ProxyChoice& choice, const QString& variable, const QString& endpointHost) {
+    ProxyFacts facts;
+    facts.type = choice.type;
+    facts.host = choice.host;
+    facts.port = choice.port;
+    facts.credentials = !choice.user.isEmpty() || !choice.password.isEmpty();
+    facts.problem = choice.problem;
+    facts.variable = variable;
+    facts.endpointHost = endpointHost;
+    return facts;
+}
+
+namespace {
+
+std::string proxyTypeJson(app::ProxyChoice::Type type) {
+    switch (type) {
+        case app::ProxyChoice::Type::Direct:
+            return "direct";
+        case app::ProxyChoice::Type::Http:
+            return "http";
+        case app::ProxyChoice::Type::Socks5:
+            return "socks5";
+        case app::ProxyChoice::Type::Unusable:
+            return "unusable";
+    }
+    return "unusable";
+}
+
+}  // namespace
+
+CheckResult judgeProxy(const ProxyFacts& facts) {
+    const bool proxied =
+        facts.type == app::ProxyChoice::Type::Http || facts.type == app::ProxyChoice::Type::Socks5;
+    json out = {{"type", proxyTypeJson(facts.type)},
+                {"variable", facts.variable.isEmpty() ? json(nullptr) : json(utf8(facts.variable))},
+                {"host", proxied ? json(utf8(facts.host)) : json(nullptr)},
+                {"port", proxied ? json(facts.port) : json(nullptr)},
+                {"credentials", facts.credentials},
+                {"problem", facts.problem.isEmpty() ? json(nullptr) : json(utf8(facts.problem))}};
+    switch (facts.type) {
+        case app::ProxyChoice::Type::Direct:
+            return result(
+                kProxyCheck, CheckStatus::Pass,
+                facts.variable.isEmpty()
+                    ? QStringLiteral("none: the login goes directly to %1").arg(facts.endpointHost)
+                    : QStringLiteral("none: no_proxy names %1, so the login goes directly despite %2")
+                          .arg(facts.endpointHost, facts.variable),
+                std::move(out));
+        case app::ProxyChoice::Type::Http:
+        case app::ProxyChoice::Type::Socks5:
+            return result(
+                kProxyCheck, CheckStatus::Pass,
+                QStringLiteral("the login goes through the %1 proxy %2:%3 (from %4%5)")
+                    .arg(facts.type == app::ProxyChoice::Type::Http ? QStringLiteral("HTTP")
+                                                                    : QStringLiteral("SOCKS5"),
+                         facts.host)
+                    .arg(facts.port)
+                    .arg(facts.variable,
+                         facts.credentials ? QStringLiteral(", with credentials, not shown") : QString()),
+                std::move(out));
+        case app::ProxyChoice::Type::Unusable:
+            break;
+    }
+    return result(kProxyCheck, CheckStatus::Fail,
+                  QStringLiteral("%1: the login fails rather than going around it").arg(facts.problem),
+                  std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// web engine
+
+CheckResult judgeWebEngine(const WebEngineFacts& facts) {
+    json out = {{"can_start", !facts.cannotStart.has_value()},
+                {"problem", facts.cannotStart ? json(utf8(*facts.cannotStart)) : json(nullptr)},
+                {"sandbox", !facts.sandboxOff},
+                {"version", facts.version.isEmpty() ? json(nullptr) : json(utf8(facts.version))},
+                {"page_loaded", facts.pageLoaded},
+                {"elapsed_ms", facts.elapsed.count()},
+                {"error", facts.failure.isEmpty() ? json(nullptr) : json(utf8(facts.failure))}};
+    if (facts.cannotStart) {
+        return result(kWebEngineCheck, CheckStatus::Fail, *facts.cannotStart, std::move(out));
+    }
+    if (!facts.pageLoaded) {
+        return result(kWebEngineCheck, CheckStatus::Fail, facts.failure, std::move(out));
+    }
+    return result(kWebEngineCheck, CheckStatus::Pass,
+                  QStringLiteral("the web engine (Chromium %1) started and loaded a test page in %2 ms%3")
+                      .arg(facts.version)
+                      .arg(facts.elapsed.count())
+                      .arg(facts.sandboxOff ? QStringLiteral(", without its sandbox") : QString()),
+                  std::move(out));
+}
+
+}  // namespace orvanta::check
