@@ -27,12 +27,15 @@ public:
 
     QCoro::Task<ApiResult> postLogin(QUrl url, FormFields fields) override;
 
+    // The clients of the two attempts, as a login makes them: the readiness
+    // check sends its request without a body through the same ones, in the
+    // same order.
+    std::unique_ptr<HttpClient> secureClient() const;
+    std::unique_ptr<HttpClient> fallbackClient() const;
+
 protected:
     // One exchange with the given client, which it closes whatever happens.
     virtual QCoro::Task<ApiResult> attempt(std::unique_ptr<HttpClient> client, QUrl url, FormFields fields);
-
-    std::unique_ptr<HttpClient> secureClient() const;
-    std::unique_ptr<HttpClient> fallbackClient() const;
 
 private:
     std::shared_ptr<const TrustPolicy> trust_;

@@ -1,0 +1,42 @@
+// The probes of orvanta-check: each gathers the facts of one check with the
+// client's own code (its discovery, settings, proxy choice, trust policy and
+// transport) and waits at most a limit for them.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+
+#include "check_facts.h"
+#include "exchange/proxy_choice.h"
+
+namespace orvanta::app {
+class LoginClient;
+class ProcessRunner;
+class TrustPolicy;
+}  // namespace orvanta::app
+
+namespace orvanta::check {
+
+// Runs the listing program beside this one, as the login screen does, and
+// reads its output with the same rules.
+AdapterFacts probeAdapter(app::ProcessRunner& runner, std::chrono::milliseconds limit);
+
+// The settings as the client loads them at start-up from `environment`.
+SettingsFacts probeSettings(const app::EnvironmentLookup& environment);
+
+// The proxy the transport takes for `endpoint`.
+ProxyFacts probeProxy(const QUrl& endpoint, const app::EnvironmentLookup& environment);
+
+// Looks the host up with the system's resolver.
+ResolutionFacts probeResolution(const QString& host, bool throughProxy, std::chrono::milliseconds limit);
+
+// Sends a HEAD request, nothing posted, to the endpoint with the clients a
+// login uses, in a login's order. The transport's own limits end each
+// attempt; `limit` only guards against a wait that would not end.
+ExchangeFacts probeEndpoint(std::shared_ptr<const app::LoginClient> login,
+                            std::shared_ptr<const app::TrustPolicy> trust, const QUrl& endpoint,
+                            std::chrono::milliseconds limit);
+
+}  // namespace orvanta::check

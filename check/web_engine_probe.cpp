@@ -1,0 +1,152 @@
+#include "web_engine_probe.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QQmlEngine>
+#include <QTimer>
+#include <memory>
+
+#include "browser_backend.h"
+#include "engine/process_surroundings.h"
+
+namespace orvanta::check {
+
+namespace {
+
+using webview::BrowserBackend;
+using webview::BrowserInstance;
+
+// A page that needs no network; its title tells that it was loaded and ran.
+constexpr char kTestPageTitle[] = "orvanta-check";
+constexpr char kTestPage[] =
+    "data:text/html,<!doctype html><title>orvanta-check</title><link rel=icon "
+    "href=data:,><p>orvanta-check</p>";
+
+// The plug-in loads its engine part from beside itself, which is beside the
+// program; so does the check. Once loaded, the web engine stays.
+BrowserBackend* loadBackend(QString* problem) {
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/liborvanta_webview_engine.so");
+    if (!QFileInfo(path).isFile()) {
+        *problem = QStringLiteral("The web engine part is missing: %1").arg(path);
+        return nullptr;
+    }
+    auto* library = new QLibrary(path);
+    library->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!library->load()) {
+        *problem = QStringLiteral("The web engine cannot be loaded: %1").arg(library->errorString());
+        delete library;
+        return nullptr;
+    }
+    const auto entry =
+        reinterpret_cast<OrvantaBrowserBackendEntry>(library->resolve(ORVANTA_BROWSER_BACKEND_ENTRY));
+    BrowserBackend* backend = entry ? entry() : nullptr;
+    if (backend == nullptr) {
+        *problem = QStringLiteral("The web engine part is damaged: it has no browser to offer.");
+    }
+    return backend;
+}
+
+// What the browser's callbacks leave here; they may come after the wait has
+// ended, so they keep it alive.
+struct PageLoad {
+    std::unique_ptr<BrowserInstance> instance;
+    QString problem;
+    bool created = false;
+    std::optional<QVariant> title;
+    QEventLoop* loop = nullptr;
+
+    void wake() const {
+        if (loop != nullptr) {
+            loop->quit();
+        }
+    }
+};
+
+// Runs the event loop until `done` holds or the deadline passes.
+template <typename Done>
+bool waitUntil(const std::shared_ptr<PageLoad>& load, const QDeadlineTimer& deadline, Done done) {
+    QEventLoop loop;
+    load->loop = &loop;
+    while (!done() && !deadline.hasExpired()) {
+        QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    load->loop = nullptr;
+    return done();
+}
+
+}  // namespace
+
+WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
+    WebEngineFacts facts;
+    const webview::EngineSurroundings here = webview::surroundingsOfThisProcess();
+    facts.sandboxOff = webview::sandboxIsOff(here);
+    facts.cannotStart = webview::whyTheEngineCannotStart(here);
+    if (facts.cannotStart) {
+        return facts;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const QDeadlineTimer deadline(limit);
+    const QString waited = QStringLiteral("within %1 s").arg(limit.count() / 1000);
+    BrowserBackend* backend = loadBackend(&facts.failure);
+    if (backend == nullptr) {
+        return facts;
+    }
+    if (const std::optional<QString> version = backend->runtimeVersion()) {
+        facts.version = *version;
+    } else {
+        facts.failure = QStringLiteral("The web engine reports no runtime.");
+        return facts;
+    }
+
+    // The browser's page item lives in this engine for the rest of the run.
+    static QQmlEngine* const engine = new QQmlEngine();
+    auto load = std::make_shared<PageLoad>();
+    backend->createInstance(
+        *engine, [](const QString&, const QByteArray&) { return false; },
+        [load](std::unique_ptr<BrowserInstance> instance, QString problem) {
+            load->instance = std::move(instance);
+            load->problem = std::move(problem);
+            load->created = true;
+            load->wake();
+        });
+    if (!waitUntil(load, deadline, [&load] { return load->created; })) {
+        facts.failure = QStringLiteral("The browser was not created %1.").arg(waited);
+        return facts;
+    }
+    if (!load->instance) {
+        facts.failure = load->problem;
+        return facts;
+    }
+    if (const std::optional<webview::Failure> refused =
+            load->instance->loadUrl(QString::fromLatin1(kTestPage))) {
+        facts.failure = refused->description;
+        return facts;
+    }
+    // The script waits for the document the load opens.
+    load->instance->runScript(QStringLiteral("document.title"), [load](QVariant title) {
+        load->title = std::move(title);
+        load->wake();
+    });
+    if (!waitUntil(load, deadline, [&load] { return load->title.has_value(); })) {
+        facts.failure = QStringLiteral("The test page did not load %1.").arg(waited);
+        return facts;
+    }
+    facts.elapsed = std::chrono::milliseconds(clock.elapsed());
+    facts.pageLoaded = load->title->toString() == QLatin1String(kTestPageTitle);
+    if (!facts.pageLoaded) {
+        facts.failure = QStringLiteral("The test page did not load: the browser shows \"%1\" instead.")
+                            .arg(load->title->toString());
+    }
+    load->instance.reset();
+    return facts;
+}
+
+}  // namespace orvanta::check

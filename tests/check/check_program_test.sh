@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# orvanta-check from outside, as the centre's IT staff run it:
+#   check_program_test.sh BIN_FOLDER CASE [PROGRAM]
+# BIN_FOLDER holds the demo centre and, unless PROGRAM names another one (an
+# installed orvanta-check, say), orvanta-check beside getmac. Each case sets
+# up the PC's situation (the demo centre, the settings that point at it, the
+# adapters getmac sees, a proxy) and states each check's status word and
+# the exit code; no case's output holds a secret.
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+case_name=$2
+program="${3:-$bin/orvanta-check}"
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+# Chromium's sandbox refuses to start for root: run by root (containers, CI), the check's browser goes without.
+if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+unset https_proxy HTTPS_PROXY no_proxy NO_PROXY ORVANTA_SERVICE_HOST ORVANTA_FALLBACK_HOSTS ORVANTA_PINNED_SHA256
+
+work=$(mktemp -d)
+DRIVER_LOGS="$work/logs"
+mkdir -p "$DRIVER_LOGS"
+source "$root/tools/screenshots/client-driver.sh"
+trap 'driver_stop_all; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache"
+mkdir -p "$HOME"
+
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what"
+        failures=$((failures + 1))
+    fi
+}
+
+# A tree laid out like /sys/class/net with one wired adapter of a real
+# device; its address is given (all zeros: the adapter has none).
+net_tree() {
+    local tree=$1 address=$2
+    mkdir -p "$tree/class/net/eth0" "$tree/devices/eth0" "$tree/bus/drivers/virtio_net"
+    echo 2 >"$tree/class/net/eth0/ifindex"
+    echo 1 >"$tree/class/net/eth0/type"
+    echo "$address" >"$tree/class/net/eth0/address"
+    echo up >"$tree/class/net/eth0/operstate"
+    echo 0x1003 >"$tree/class/net/eth0/flags"
+    ln -s "$tree/devices/eth0" "$tree/class/net/eth0/device"
+    ln -s "$tree/bus/drivers/virtio_net" "$tree/devices/eth0/driver"
+    echo "$tree/class/net"
+}
+export ORVANTA_GETMAC_NET_ROOT
+ORVANTA_GETMAC_NET_ROOT=$(net_tree "$work/net" 02:00:5e:00:53:01)
+
+OUT="$work/out" ERR="$work/err"
+# run_check [NAME=VALUE...] [-- ARGUMENTS...]: runs the program with these
+# settings; STATUS is its exit code.
+run_check() {
+    local settings=()
+    while (($# > 0)) && [[ $1 != -- ]]; do
+        settings+=("$1")
+        shift
+    done
+    [[ ${1:-} == -- ]] && shift
+    env "${settings[@]}" timeout 240 "$program" "$@" >"$OUT" 2>"$ERR"
+    STATUS=$?
+    echo "--- orvanta-check (exit code $STATUS)"
+    cat "$OUT"
+}
+
+# expect STATUS_WORD CHECK [TEXT]: the check's line has this status word
+# (and holds TEXT).
+expect() {
+    local word=$1 id=$2 text=${3:-}
+    check "$id: $word${text:+, \"$text\"}" \
+        bash -c 'grep -E "^$1  $2 " "$3" | grep -qF -- "$4"' _ "$word" "$id" "$OUT" "$text"
+}
+
+expect_exit() {
+    check "exit code $1" test "$STATUS" = "$1"
+}
+
+expect_summary() {
+    check "summary \"$1\"" bash -c 'tail -n1 "$2" | grep -qF -- "$1"' _ "$1" "$OUT"
+}
+
+# The proxy's password and any session id (48 hex digits, as the centre
+# makes them) never reach the output.
+PROXY_PASSWORD='Pr0xy-pa55word'
+expect_no_secrets() {
+    check "no secret in the output" \
+        bash -c '! grep -qE -e "$1" -e "[0-9a-fA-F]{48}" "$2" "$3"' _ "$PROXY_PASSWORD" "$OUT" "$ERR"
+}
+
+finish() {
+    if ((failures > 0)); then
+        echo "--- standard error"
+        cat "$ERR"
+        echo "--- centre"
+        cat "$CENTRE_LOG" 2>/dev/null
+        exit 1
+    fi
+    exit 0
+}
+
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
+mapfile -t settings < <(driver_centre_settings)
+
+case "$case_name" in
+    ready)
+        run_check "${settings[@]}"
+        expect PASS adapter '02-00-5E-00-53-01 from the connection "Ethernet"'
+        expect PASS settings "service host $CENTRE_HOST (environment)"
+        expect PASS resolution "$CENTRE_NAME resolves to 127.0.0.1"
+        expect PASS tls "accepted by a pin: the certificate of $CENTRE_NAME has the pinned SHA-256"
+        expect PASS endpoint "https://$CENTRE_HOST/center/api/center_login_api.php answered HTTP"
+        expect PASS proxy "none: the login goes directly to $CENTRE_NAME"
+        expect PASS web-engine "started and loaded a test page"
+        expect_summary "READY: all 7 checks passed"
+        expect_exit 0
+        # The validating attempt ends in the handshake; the fallback asks.
+        check "the centre saw one HEAD request, and nothing posted" \
+            bash -c '[[ $(grep -c "^HEAD /center/api/center_login_api.php" "$1") == 1 ]] && ! grep -q "^POST" "$1"' \
+            _ "$CENTRE_LOG"
+        ;;
+    json)
+        run_check "${settings[@]}" -- --json
+        expect_exit 0
+        check "one JSON document with a result for each check, in order" /usr/bin/python3 - "$OUT" "$CENTRE_SHA256" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1]))
+pin = ":".join(sys.argv[2][i:i + 2] for i in range(0, 64, 2)).upper()
+checks = {c["check"]: c for c in report["checks"]}
+assert report["ready"] is True and report["exit_code"] == 0, report
+assert report["summary"] == "READY: all 7 checks passed", report["summary"]
+assert [c["check"] for c in report["checks"]] == \
+    ["adapter", "settings", "resolution", "tls", "endpoint", "proxy", "web-engine"], report["checks"]
+assert all(c["status"] == "pass" and c["detail"] for c in report["checks"]), report["checks"]
+assert checks["adapter"]["facts"]["outcome"] == "02-00-5E-00-53-01", checks["adapter"]
+assert checks["settings"]["facts"]["pinned_sha256"]["value"] == [pin], checks["settings"]
+assert checks["tls"]["facts"]["outcome"] == "pinned" and checks["tls"]["facts"]["sha256"] == pin, checks["tls"]
+assert [a["client"] for a in checks["tls"]["facts"]["attempts"]] == ["validating", "fallback"]
+assert isinstance(checks["endpoint"]["facts"]["status"], int), checks["endpoint"]
+assert checks["proxy"]["facts"]["type"] == "direct", checks["proxy"]
+assert checks["web-engine"]["facts"]["page_loaded"] is True, checks["web-engine"]
+PY
+        ;;
+    centre_stopped)
+        driver_stop_centre
+        run_check "${settings[@]}"
+        expect PASS adapter
+        expect PASS settings
+        expect PASS resolution
+        expect SKIP tls "no TLS handshake took place"
+        expect FAIL endpoint "did not answer"
+        expect PASS proxy
+        expect PASS web-engine
+        expect_summary "NOT READY: 1 of 7 checks failed (endpoint), 1 skipped (tls)"
+        expect_exit 1
+        ;;
+    certificate_not_pinned)
+        # The centre's certificate neither validates nor matches the pin.
+        run_check "${settings[@]}" ORVANTA_PINNED_SHA256="$(printf 'ab%.0s' {1..32})"
+        expect PASS settings "pinned AB:AB:"
+        expect FAIL tls "the certificate of $CENTRE_NAME was refused by validation and by the fallback"
+        expect FAIL tls "is not pinned"
+        expect FAIL endpoint "did not answer"
+        expect_summary "NOT READY: 2 of 7 checks failed (tls, endpoint)"
+        expect_exit 1
+        check "the centre answered nothing" bash -c '! grep -qE "^(HEAD|GET|POST) " "$1"' _ "$CENTRE_LOG"
+        ;;
+    bad_proxy_setting)
+        # A setting the login cannot use fails it rather than going around
+        # the proxy.
+        run_check "${settings[@]}" https_proxy="ftp://moderator:$PROXY_PASSWORD@127.0.0.1:21"
+        expect FAIL proxy "The https_proxy setting names an unsupported proxy type \"ftp\""
+        expect SKIP tls
+        expect FAIL endpoint "unsupported proxy type"
+        expect_summary "NOT READY: 2 of 7 checks failed (endpoint, proxy), 1 skipped (tls)"
+        expect_exit 1
+        expect_no_secrets
+        run_check "${settings[@]}" https_proxy="ftp://moderator:$PROXY_PASSWORD@127.0.0.1:21" -- --json
+        expect_exit 1
+        expect_no_secrets
+        check "the centre saw nothing" bash -c '! grep -qE "^(HEAD|GET|POST) " "$1"' _ "$CENTRE_LOG"
+        ;;
+    unreachable_proxy)
+        closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        run_check "${settings[@]}" https_proxy="http://moderator:$PROXY_PASSWORD@127.0.0.1:$closed_port"
+        expect PASS proxy "the login goes through the HTTP proxy 127.0.0.1:$closed_port (from https_proxy, with credentials, not shown)"
+        expect SKIP tls
+        expect FAIL endpoint "Connection refused by the proxy 127.0.0.1:$closed_port"
+        expect_exit 1
+        expect_no_secrets
+        ;;
+    no_usable_adapter)
+        ORVANTA_GETMAC_NET_ROOT=$(net_tree "$work/no-address" 00:00:00:00:00:00)
+        run_check "${settings[@]}"
+        expect FAIL adapter "MAC Not Found: no line of the listing is a Wi-Fi or Ethernet connection with an address"
+        expect PASS tls
+        expect PASS endpoint
+        expect_summary "NOT READY: 1 of 7 checks failed (adapter)"
+        expect_exit 1
+        ;;
+    malformed_setting)
+        # Reported as the client reports it; the built-in hosts stay, and
+        # the centre's host is not one of them.
+        run_check "${settings[@]}" ORVANTA_FALLBACK_HOSTS="example.org,$CENTRE_NAME"
+        expect FAIL settings "fallback hosts orvanta.example, www.orvanta.example, centre.orvanta.example (built in)"
+        expect FAIL settings "ORVANTA_FALLBACK_HOSTS must be three host names separated by commas: \"example.org,$CENTRE_NAME\"; keeping the built-in hosts"
+        expect FAIL tls "$CENTRE_NAME is not one of the fallback hosts"
+        expect_summary "NOT READY: 3 of 7 checks failed (settings, tls, endpoint)"
+        expect_exit 1
+        ;;
+    listing_program_hangs)
+        # A copy of the program beside a getmac that does not end, then
+        # beside none at all; the web engine part stays where it is.
+        mkdir "$work/copy"
+        cp "$program" "$work/copy/orvanta-check"
+        ln -s "$(dirname "$(readlink -f "$program")")/liborvanta_webview_engine.so" "$work/copy/"
+        printf '#!/bin/sh\nexec sleep 25\n' >"$work/copy/getmac"
+        chmod +x "$work/copy/getmac"
+        program="$work/copy/orvanta-check"
+        started=$SECONDS
+        run_check "${settings[@]}"
+        expect FAIL adapter "no address yet: the listing program $work/copy/getmac did not end within 20 s"
+        expect PASS endpoint
+        check "the other checks ran after the limit" test $((SECONDS - started)) -lt 60
+        expect_exit 1
+        rm "$work/copy/getmac"
+        run_check "${settings[@]}"
+        expect FAIL adapter "MAC Error: the listing program $work/copy/getmac could not be started"
+        expect_exit 1
+        ;;
+    root_without_sandbox_variable)
+        if ((EUID != 0)); then
+            echo "skipped: only root meets the browser sandbox's refusal"
+            exit 77
+        fi
+        unset QTWEBENGINE_DISABLE_SANDBOX
+        run_check "${settings[@]}"
+        expect FAIL web-engine "cannot start as root with its sandbox on"
+        expect FAIL web-engine "set QTWEBENGINE_DISABLE_SANDBOX=1"
+        expect_summary "NOT READY: 1 of 7 checks failed (web-engine)"
+        expect_exit 1
+        ;;
+    *)
+        echo "unknown case $case_name"
+        exit 2
+        ;;
+esac
+expect_no_secrets
+finish
