@@ -3,7 +3,8 @@
 #   tools/test-package.sh [build folder]     (default build/main, built already)
 # 1. packs the Debian package from the build folder (cpack) and checks its
 #    contents against tests/package/contents.txt, then lintian;
-# 2. installs it with apt, runs the installed orvanta under Xvfb against the
+# 2. installs it with apt, runs the installed orvanta-check against the demo
+#    centre (ready), runs the installed orvanta under Xvfb against the
 #    demo centre to the dashboard with the cookie, checks the window's class
 #    against the desktop entry and that everything the running client loads
 #    comes with the package's dependencies;
@@ -104,6 +105,10 @@ app_dir=$(dirname "$(readlink -f /usr/bin/orvanta)")
 check "the link in /usr/bin leads to the program in a private folder" \
     bash -c "[[ '$app_dir' == /usr/lib/*orvanta && -x '$app_dir/orvanta' && -f '$app_dir/data/app.so' ]]"
 check "the desktop's menu finds the entry" test -f /usr/share/applications/org.orvanta.Client.desktop
+
+echo "== the installed readiness check, started from /usr/bin, finds the PC ready for the demo centre"
+check "orvanta-check reports ready" \
+    bash "$root/tests/check/check_program_test.sh" "$bin" ready /usr/bin/orvanta-check
 
 echo "== the installed client, started from /usr/bin, logs in to the demo centre"
 check "the dashboard opens with the session cookie" \

@@ -4,7 +4,7 @@
 # pass desktop-file-validate and appstreamcli, and agree with each other on the
 # application id (file names, Icon=, the metainfo's id and launchable, the id
 # the engine gives the window), on the name the window shows, and on the
-# version (project, changelog, metainfo's latest release, man page).
+# version (project, changelog, metainfo's latest release, man pages).
 set -uo pipefail
 resources=$1 id=$2 version=$3 engine=$4
 failures=0
@@ -46,5 +46,7 @@ check "the changelog's latest entry is $version" \
 check "the metainfo's latest release is $version" \
     bash -c "grep -m1 '<release ' '$metainfo' | grep -q 'version=\"$version\"'"
 check "the man page is of $version" grep -q "^\.TH ORVANTA 1 .*\"orvanta $version\"" "$resources/orvanta.1"
+check "orvanta-check's man page is of $version" \
+    grep -q "^\.TH ORVANTA-CHECK 1 .*\"orvanta $version\"" "$resources/orvanta-check.1"
 
 ((failures == 0))

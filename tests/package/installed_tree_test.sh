@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# `cmake --install` of the client's component into a fresh prefix:
+# `cmake --install` of the client's and the readiness check's components
+# into a fresh prefix:
 #   installed_tree_test.sh CMAKE BUILD_DIR BIN_FOLDER APP_DIR
-# lays out the program and its private libraries in APP_DIR (lib/<triplet>/orvanta) with
-# RUNPATHs that stay inside it, a link in bin/, and nothing public; then the
+# lays out the programs and the private libraries in APP_DIR (lib/<triplet>/orvanta) with
+# RUNPATHs that stay inside it, links in bin/, and nothing public; then the
 # program, started through that link, logs in to the demo centre (from
 # BIN_FOLDER) and opens the dashboard with the session cookie.
 set -uo pipefail
@@ -24,12 +25,16 @@ check() {
     fi
 }
 
-"$cmake" --install "$build" --prefix "$prefix" --component client >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log"; exit 1; }
+for component in client check; do
+    "$cmake" --install "$build" --prefix "$prefix" --component "$component" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; exit 1; }
+done
 
-check "bin/orvanta links to the program in the private folder" \
-    test "$(readlink "$prefix/bin/orvanta")" = "../$app_dir/orvanta"
-for file in orvanta getmac liborvanta_engine.so liborvanta_webview.so liborvanta_webview_engine.so \
+for program in orvanta orvanta-check; do
+    check "bin/$program links to the program in the private folder" \
+        test "$(readlink "$prefix/bin/$program")" = "../$app_dir/$program"
+done
+for file in orvanta orvanta-check getmac liborvanta_engine.so liborvanta_webview.so liborvanta_webview_engine.so \
             data/app.so data/app_assets/assets/logo.png; do
     check "$app_dir/$file" test -f "$app/$file"
 done
@@ -44,7 +49,7 @@ runpath() {
 }
 # shellcheck disable=SC2016  # $ORIGIN is the loader's, not the shell's
 for expected in 'orvanta:$ORIGIN' 'liborvanta_webview.so:$ORIGIN' 'data/app.so:$ORIGIN/..' \
-                'liborvanta_engine.so:' 'liborvanta_webview_engine.so:' 'getmac:'; do
+                'liborvanta_engine.so:' 'liborvanta_webview_engine.so:' 'getmac:' 'orvanta-check:'; do
     file=${expected%%:*}
     check "$file has RUNPATH \"${expected#*:}\"" test "$(runpath "$app/$file")" = "${expected#*:}"
 done
