@@ -12,6 +12,7 @@
 
 #include "browser_backend.h"
 #include "engine/process_surroundings.h"
+#include "exchange/exchange_limits.h"
 
 namespace orvanta::check {
 
@@ -67,6 +68,11 @@ struct PageLoad {
     }
 };
 
+struct ReleaseAtEnd {
+    std::shared_ptr<PageLoad> load;
+    ~ReleaseAtEnd() { load->instance.reset(); }
+};
+
 // Runs the event loop until `done` holds or the deadline passes.
 template <typename Done>
 bool waitUntil(const std::shared_ptr<PageLoad>& load, const QDeadlineTimer& deadline, Done done) {
@@ -94,7 +100,7 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
     QElapsedTimer clock;
     clock.start();
     const QDeadlineTimer deadline(limit);
-    const QString waited = QStringLiteral("within %1 s").arg(limit.count() / 1000);
+    const QString waited = QStringLiteral("within %1").arg(app::describeLimit(limit));
     BrowserBackend* backend = loadBackend(&facts.failure);
     if (backend == nullptr) {
         return facts;
@@ -109,6 +115,9 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
     // The browser's page item lives in this engine for the rest of the run.
     static QQmlEngine* const engine = new QQmlEngine();
     auto load = std::make_shared<PageLoad>();
+    // The browser goes when the probe ends, whatever the outcome; the
+    // callbacks it still holds go with it.
+    const ReleaseAtEnd release{load};
     backend->createInstance(
         *engine, [](const QString&, const QByteArray&) { return false; },
         [load](std::unique_ptr<BrowserInstance> instance, QString problem) {
@@ -145,7 +154,6 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
         facts.failure = QStringLiteral("The test page did not load: the browser shows \"%1\" instead.")
                             .arg(load->title->toString());
     }
-    load->instance.reset();
     return facts;
 }
 
