@@ -367,9 +367,14 @@ def expect_logins(expected):
 
 def read_every_screen():
     # Discovery still running, then done.
-    slow = tree_with_getmac("slow-discovery", f'sleep 6\nexec "{BIN}/getmac" "$@"')
+    # The listing waits for the test to have read the running state, so a
+    # slow start or a slow tree read cannot miss it.
+    gate = os.path.join(WORK, "discovery-may-finish")
+    slow = tree_with_getmac("slow-discovery",
+                            f'while [ ! -e "{gate}" ]; do sleep 0.1; done\nexec "{BIN}/getmac" "$@"')
     client = Client(slow)
     expect_scene("discovery running", client)
+    open(gate, "w").close()
     expect_scene("address found", client)
     client.stop()
 
