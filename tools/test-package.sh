@@ -41,17 +41,7 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$root/tests/support/checks.sh"
 finish() {
     echo "package checks: $failures failed"
     exit $((failures > 0))

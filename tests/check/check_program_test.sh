@@ -24,17 +24,7 @@ trap 'driver_stop_all; rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME"
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$root/tests/support/checks.sh"
 
 # A tree laid out like /sys/class/net with one wired adapter of a real
 # device; its address is given (all zeros: the adapter has none).

@@ -20,17 +20,7 @@ mkdir -p "$DRIVER_LOGS"
 source "$root/tools/screenshots/client-driver.sh"
 trap 'driver_stop_all; rm -rf "$work"' EXIT
 
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$root/tests/support/checks.sh"
 
 show_logs() {
     for log in "$CENTRE_LOG" "$CLIENT_OUT" "$CLIENT_ERR"; do

@@ -7,17 +7,7 @@
 # version (project, changelog, metainfo's latest release, man pages).
 set -uo pipefail
 resources=$1 id=$2 version=$3 engine=$4
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAILED: $what"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 desktop="$resources/$id.desktop"
 metainfo="$resources/$id.metainfo.xml"
