@@ -16,11 +16,8 @@ root=$(cd "$here/../.." && pwd)
 if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 unset https_proxy HTTPS_PROXY no_proxy NO_PROXY ORVANTA_SERVICE_HOST ORVANTA_FALLBACK_HOSTS ORVANTA_PINNED_SHA256
 
-work=$(mktemp -d)
-DRIVER_LOGS="$work/logs"
-mkdir -p "$DRIVER_LOGS"
 source "$root/tools/screenshots/client-driver.sh"
-trap 'driver_stop_all; rm -rf "$work"' EXIT
+driver_use_work_folder
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME"
 

@@ -7,7 +7,19 @@
 # browser goes without its sandbox (QTWEBENGINE_DISABLE_SANDBOX).
 
 DRIVER_PIDS=()
-DRIVER_LOGS="${DRIVER_LOGS:-$(mktemp -d)}"
+# The logs go to $DRIVER_LOGS: set it before starting anything, or call
+# driver_use_work_folder.
+DRIVER_LOGS="${DRIVER_LOGS:-}"
+
+# driver_use_work_folder: makes $work, a scratch folder of the caller's with
+# the driver's logs in it; at exit everything started here is stopped and the
+# folder removed.
+driver_use_work_folder() {
+    work=$(mktemp -d)
+    DRIVER_LOGS="$work/logs"
+    mkdir -p "$DRIVER_LOGS"
+    trap 'driver_stop_all; rm -rf "$work"' EXIT
+}
 
 driver_fail() {
     echo "driver: $*" >&2
