@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Orvanta.Accessibility
+import Orvanta.Controls
 
 // Material 3's filled button: a fully rounded container in the primary
 // colour holding its label. While `busy`, a progress ring takes the label's

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Orvanta.Accessibility
+import Orvanta.Controls
 
 // Material 3's filled text field, outlined: its label inside the top edge
 // and an icon at its start. The label names the field for assistive

@@ -5,7 +5,11 @@
 #include <QtQuick/private/qquicktextinput_p.h>
 #include <QAccessible>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickItem>
+
+// The build generates it with the module (qt_add_qml_module).
+void qml_register_types_Orvanta_Controls();
 
 namespace orvanta::app {
 
@@ -98,10 +102,17 @@ void AccessibleExtras::setName(const QString& name) {
     QAccessible::updateAccessibility(&event);
 }
 
-void registerAccessibleExtras() {
-    qmlRegisterUncreatableType<AccessibleExtras>("Orvanta.Accessibility", 1, 0, "AccessibleExtras",
-                                                 QStringLiteral("an attached property of items"));
-    QAccessible::installFactory(itemWithExtrasFactory);
+void registerControls() {
+    static const bool registered = [] {
+        qml_register_types_Orvanta_Controls();
+        QAccessible::installFactory(itemWithExtrasFactory);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
+void addModuleImportPath(QQmlEngine& engine) {
+    engine.addImportPath(QStringLiteral(":/qt/qml"));
 }
 
 }  // namespace orvanta::app

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QQmlEngine;
+
 namespace orvanta::app {
 
 // What a control tells assistive technology beyond Qt Quick's own Accessible
@@ -19,6 +21,8 @@ class AccessibleExtras : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool busy READ busy WRITE setBusy NOTIFY busyChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("an attached property of items")
     QML_ATTACHED(AccessibleExtras)
 
 public:
@@ -42,9 +46,15 @@ private:
     QString name_;
 };
 
-// Makes AccessibleExtras available to QML (module Orvanta.Accessibility) and
-// puts our accessible interface in front of Qt Quick's for the items that
-// use it. Once per process, before the first screen is made.
-void registerAccessibleExtras();
+// Makes the module Orvanta.Controls (the controls, their theme, the progress
+// ring and AccessibleExtras) known to QML and puts our accessible interface
+// in front of Qt Quick's for the items that use AccessibleExtras. Once per
+// process, before the first screen is made; a second call does nothing.
+void registerControls();
+
+// Puts the folder of the client's QML modules in the application's
+// resources (":/qt/qml", where Qt 6.5 and later look by themselves) on the
+// engine's import path.
+void addModuleImportPath(QQmlEngine& engine);
 
 }  // namespace orvanta::app

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Orvanta.Dashboard 1.0
-import "../controls"
+import Orvanta.Controls
+import Orvanta.Dashboard
 
 // The dashboard: the centre's page in an embedded browser carrying the
 // session cookie, under a title bar with reload and logout.
@@ -73,7 +73,7 @@ Page {
         // The browser's display control comes with the plug-in; its type is
         // looked up only once there is a browser to show.
         active: root.bodyState === "page"
-        source: "qrc:/orvanta/app/dashboard/DashboardBrowser.qml"
+        source: "DashboardBrowser.qml"
         onLoaded: item.controller = dashboardState.controller
     }
 
@@ -81,5 +81,6 @@ Page {
         objectName: "dashboardProgress"
         visible: root.bodyState === "progress"
         anchors.centerIn: parent
+        color: Theme.primary
     }
 }

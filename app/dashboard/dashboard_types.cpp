@@ -1,13 +1,19 @@
 #include "dashboard/dashboard_types.h"
 
-#include <QQmlEngine>
+#include "controls/accessible_extras.h"
 
-#include "dashboard/dashboard_web_view_state.h"
+// The build generates it with the module (qt_add_qml_module).
+void qml_register_types_Orvanta_Dashboard();
 
 namespace orvanta::app {
 
 void registerDashboardTypes() {
-    qmlRegisterType<DashboardWebViewState>("Orvanta.Dashboard", 1, 0, "DashboardWebViewState");
+    registerControls();
+    static const bool registered = [] {
+        qml_register_types_Orvanta_Dashboard();
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 }  // namespace orvanta::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -17,6 +18,7 @@ namespace orvanta::app {
 class DashboardWebViewState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
     Q_PROPERTY(QString dashboardUrl READ dashboardUrl WRITE setDashboardUrl NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionName READ sessionName WRITE setSessionName NOTIFY sessionChanged)

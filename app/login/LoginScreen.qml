@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Orvanta.App
-import "../controls"
+import Orvanta.Controls
+import Orvanta.Login
 
 // The login screen: lays out LoginScreenState and forwards presses to it.
 Page {
@@ -14,6 +14,24 @@ Page {
     // is disabled while a login runs).
     property Item lastFocusedControl: userIdField
     property int lastFocusReason: Qt.OtherFocusReason
+    // The "Failed" dialog's component, loaded when a login first fails.
+    property Component failedDialog: null
+
+    function showTransientMessage(message) {
+        messageBar.active = true
+        messageBar.item.show(message)
+    }
+
+    function showFailedDialog(message) {
+        if (failedDialog === null) {
+            failedDialog = Qt.createComponent("FailedDialog.qml")
+        }
+        failedDialog.createObject(screen.Overlay.overlay, {
+            message: message,
+            returnFocusTo: screen.lastFocusedControl,
+            returnFocusReason: screen.lastFocusReason
+        }).open()
+    }
 
     background: Rectangle {
         color: Theme.background
@@ -23,12 +41,8 @@ Page {
         id: state
         objectName: "loginScreenState"
         // The state is no item and has no window: the overlay is the screen's.
-        onErrorDialogRequested: message => errorDialog.createObject(screen.Overlay.overlay, {
-            message: message,
-            returnFocusTo: screen.lastFocusedControl,
-            returnFocusReason: screen.lastFocusReason
-        }).open()
-        onTransientMessageRequested: message => messageBar.show(message)
+        onErrorDialogRequested: message => screen.showFailedDialog(message)
+        onTransientMessageRequested: message => screen.showTransientMessage(message)
     }
 
     Component.onCompleted: userIdField.forceActiveFocus()
@@ -93,9 +107,12 @@ Page {
                         anchors.fill: parent
                         anchors.margins: 6
                         source: appAssetsUrl + "/assets/logo.png"
+                        // Decoded at the size it is shown, scaled smoothly
+                        // once: no mipmaps to build for the first frame.
+                        sourceSize.width: parent.implicitWidth - 2 * anchors.margins
+                        sourceSize.height: parent.implicitHeight - 2 * anchors.margins
                         fillMode: Image.PreserveAspectFit
                         smooth: true
-                        mipmap: true
                         // The heading below names the application.
                         Accessible.ignored: true
                     }
@@ -219,6 +236,7 @@ Page {
                             Layout.rightMargin: 10
                             visible: state.macLoading
                             size: 28
+                            color: Theme.primary
                         }
 
                         IconButton {
@@ -248,22 +266,17 @@ Page {
         }
     }
 
-    MessageBar {
+    // The message bar is made when the first message comes, not for the
+    // screen's first frame.
+    Loader {
         id: messageBar
-        objectName: "transientMessage"
+        active: false
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, implicitWidth)
-    }
-
-    Component {
-        id: errorDialog
-        AlertDialog {
-            objectName: "errorDialog"
-            parent: screen.Overlay.overlay
-            title: "Failed"
-            onClosed: destroy()
+        width: Math.min(parent.width - 32, item ? item.implicitWidth : 0)
+        sourceComponent: MessageBar {
+            objectName: "transientMessage"
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -14,6 +15,8 @@ namespace orvanta::app {
 class TextFieldController : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a screen's state")
 public:
     using QObject::QObject;
     QString text() const { return text_; }
@@ -36,6 +39,7 @@ private:
 class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
     Q_PROPERTY(TextFieldController* userIdController READ userIdController CONSTANT)
     Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
     Q_PROPERTY(QString macAddress READ macAddress NOTIFY macAddressChanged)

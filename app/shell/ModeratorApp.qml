@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import "../controls"
+import Orvanta.Controls
+import Orvanta.Login
 
 // The application shell: title, an always-dark Material theme and the
 // navigator, whose first page is the login screen.
@@ -19,21 +20,28 @@ Item {
     Material.accent: Theme.primary
     Material.primary: Theme.surfaceContainer
 
+    Component {
+        id: loginScreen
+        LoginScreen {}
+    }
+
     StackView {
         id: navigator
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: "qrc:/orvanta/app/login/LoginScreen.qml"
+        initialItem: loginScreen
     }
 
     Connections {
         target: appNavigator
+        // The dashboard's page is loaded when a login first succeeds, not at
+        // start.
         function onDashboardRequested(dashboardProperties) {
-            navigator.replace(navigator.currentItem, "qrc:/orvanta/app/dashboard/DashboardWebView.qml",
+            navigator.replace(navigator.currentItem, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml",
                               dashboardProperties)
         }
         function onFreshLoginRequested() {
-            navigator.replace(null, "qrc:/orvanta/app/login/LoginScreen.qml")
+            navigator.replace(null, loginScreen)
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "login/login_screen_state.h"
 #include "login/login_services.h"
 #include "orvanta/engine_binding.h"
+#include "shell/app_types.h"
 #include "shell/navigator.h"
 
 namespace orvanta::app {
@@ -73,14 +74,6 @@ struct AppServices {
 
 }  // namespace
 
-void registerAppTypes() {
-    registerAccessibleExtras();
-    qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
-    qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
-                                                    QStringLiteral("owned by a screen's state"));
-    registerDashboardTypes();
-}
-
 void main() {
     engine::Binding* binding = engine::Binding::instance();
     if (binding == nullptr) {
@@ -116,13 +109,14 @@ void main() {
     registerAppTypes();
     // Every screen takes its services from here when QML creates it; the
     // navigator is the shell's own.
+    addModuleImportPath(binding->qmlEngine());
     QQmlContext* context = binding->qmlEngine().rootContext();
     provideLoginScreenServices(*context, loginServices);
     provideDashboardScreenServices(*context, dashboardServices);
     context->setContextProperty(QStringLiteral("appNavigator"), navigator);
     context->setContextProperty(QStringLiteral("appAssetsUrl"),
                                 QUrl::fromLocalFile(binding->assetsFolder()).toString());
-    binding->runApp(QUrl(QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")));
+    binding->runApp(QUrl(QString::fromLatin1(kShellComponentUrl)));
 }
 
 }  // namespace orvanta::app

@@ -18,7 +18,7 @@ Item {
     // routine has returned: open the dashboard on the next turn of the loop,
     // as a login would, when the plug-in is there.
     Component.onCompleted: Qt.callLater(function() {
-        navigator.push("qrc:/orvanta/app/dashboard/DashboardWebView.qml", {
+        navigator.push("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {
             dashboardUrl: benchDashboardUrl,
             sessionId: benchSessionId,
             sessionName: benchSessionName,

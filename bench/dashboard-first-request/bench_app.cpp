@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "controls/accessible_extras.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
 #include "exchange/login_settings.h"
@@ -32,6 +33,7 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
     QQuickStyle::setStyle(QStringLiteral("Material"));
     registerDashboardTypes();
+    addModuleImportPath(binding->qmlEngine());
     QQmlContext* context = binding->qmlEngine().rootContext();
     provideDashboardScreenServices(*context, services);
     const auto handOff = [context](const char* variable, const char* property) {

@@ -1,6 +1,7 @@
 // The login screen as one plain Qt Quick program: the application's own shell
-// QML, state objects and style, set up straight from main, with no host,
-// engine or plug-in in between. bench_first_frame measures orvanta against it.
+// QML, state objects and style, set up straight from main with the engine's
+// process set-up but no host, engine view or plug-in in between.
+// bench_first_frame measures orvanta against it.
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,6 +21,8 @@
 #include "exchange/trust_policy.h"
 #include "login/login_screen_state.h"
 #include "login/login_services.h"
+#include "orvanta/engine_api_linux.h"
+#include "shell/app_types.h"
 #include "shell/navigator.h"
 
 namespace {
@@ -51,11 +54,9 @@ void reportFirstFrame(QQuickWindow* window) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The engine's process set-up, so that both draw the same way.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication application(argc, argv);
+int main() {
+    // The engine's own process set-up, so that both draw the same way.
+    OrvantaEnginePrepareProcess();
 
     const EnvironmentLookup environment = [](const char* name) { return qEnvironmentVariable(name); };
     const LoginSettings settings = loadLoginSettings(
@@ -76,16 +77,14 @@ int main(int argc, char** argv) {
     services.defaultDashboardUrl = settings.defaultDashboardUrl();
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    registerAccessibleExtras();
-    qmlRegisterType<LoginScreenState>("Orvanta.App", 1, 0, "LoginScreenState");
-    qmlRegisterUncreatableType<TextFieldController>("Orvanta.App", 1, 0, "TextFieldController",
-                                                    QStringLiteral("owned by a screen's state"));
+    registerAppTypes();
 
     QQuickView view;
     view.setTitle(QStringLiteral("first-frame reference"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(Qt::black);
     reportFirstFrame(&view);
+    addModuleImportPath(*view.engine());
     QQmlContext* context = view.engine()->rootContext();
     provideLoginScreenServices(*context, services);
     context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
         QStringLiteral("appAssetsUrl"),
         QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/data/app_assets"))
             .toString());
-    view.setSource(QUrl(QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")));
+    view.setSource(QUrl(QString::fromLatin1(kShellComponentUrl)));
     if (view.status() != QQuickView::Ready) {
         for (const QQmlError& error : view.errors()) {
             std::fprintf(stderr, "%s\n", qPrintable(error.toString()));

@@ -9,8 +9,9 @@
 #include <QTest>
 #include <functional>
 
+#include "controls/accessible_extras.h"
 #include "dashboard/dashboard_services.h"
-#include "shell/app_main.h"
+#include "shell/app_types.h"
 
 namespace orvanta::app::testing {
 
@@ -76,6 +77,7 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     view_->resize(size);
     // The same path as the application's: every screen takes its services
     // from the root context when QML creates it.
+    addModuleImportPath(*view_->engine());
     QQmlContext* context = view_->engine()->rootContext();
     provideLoginScreenServices(*context, services);
     provideDashboardScreenServices(*context, dashboardServices);

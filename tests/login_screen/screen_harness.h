@@ -13,14 +13,15 @@
 
 #include "fakes.h"
 #include "login/login_screen_state.h"
+#include "shell/app_types.h"
 #include "shell/navigator.h"
 
 namespace orvanta::app::testing {
 
 inline const QString kLoginEndpoint = QStringLiteral("https://centre.test/center/api/center_login_api.php");
 inline const QString kDefaultDashboardUrl = QStringLiteral("https://centre.test/center/dashboard.php");
-inline const QUrl kLoginScreenUrl{QStringLiteral("qrc:/orvanta/app/login/LoginScreen.qml")};
-inline const QUrl kShellUrl{QStringLiteral("qrc:/orvanta/app/shell/ModeratorApp.qml")};
+inline const QUrl kLoginScreenUrl{QString::fromLatin1(orvanta::app::kLoginScreenComponentUrl)};
+inline const QUrl kShellUrl{QString::fromLatin1(orvanta::app::kShellComponentUrl)};
 
 // Once per test program, before the application object exists: the Material
 // style, the software renderer (so windows can be grabbed offscreen) and the

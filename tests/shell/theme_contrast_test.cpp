@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "contrast.h"
+#include "controls/accessible_extras.h"
 
 using namespace orvanta::testing;
 
@@ -30,10 +31,12 @@ private:
 };
 
 void ThemeContrastTest::initTestCase() {
+    orvanta::app::registerControls();
+    orvanta::app::addModuleImportPath(engine_);
     QQmlComponent component(&engine_);
     component.setData(
         "import QtQuick\n"
-        "import \"qrc:/orvanta/app/controls\"\n"
+        "import Orvanta.Controls\n"
         "QtObject { readonly property QtObject theme: Theme }\n",
         QUrl(QStringLiteral("qrc:/orvanta/tests/ThemeProbe.qml")));
     probe_.reset(component.create());

@@ -9,7 +9,7 @@ Item {
     Material.background: "#0F0E17"
 
     function openDashboard(dashboardUrl, sessionId, sessionName, centerName) {
-        navigator.replace(null, "qrc:/orvanta/app/dashboard/DashboardWebView.qml", {
+        navigator.replace(null, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {
             dashboardUrl: dashboardUrl,
             sessionId: sessionId,
             sessionName: sessionName,
