@@ -1,16 +1,24 @@
 // bench_first_frame: how long orvanta takes from process start to its first
 // frame at the login screen, and how much memory it holds there when idle,
-// against one plain Qt Quick program that shows the same screen. Both run on
-// one private virtual display, alternately, several times; medians compared.
+// against two references: one plain Qt Quick program that shows the same
+// screen (what our layering costs) and a minimal one that shows only an
+// empty window of the same size and colour (what the screen itself costs).
+// All run on one private virtual display, in turn, several times; medians
+// compared. The first frame is taken from the display, from outside the
+// programs: the moment the window's corners and centre all turn from black.
+// The programs' own announcement of their first frame is shown beside it.
 //
-//   bench_first_frame [--runs N] [--idle-ms MS]
+//   bench_first_frame [--runs N] [--idle-ms MS] [--pictures FOLDER]
 //
-// The last line is "ratio <orvanta/reference first frame> target 1.1".
+// --pictures saves what the display showed at each program's first frame
+// of its last run (FOLDER/<name>.png), to see that the frame is whole.
+// The last line is "ratio <orvanta/empty window first frame> target 1.2".
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStringList>
 #include <QThread>
@@ -20,7 +28,9 @@
 #include <vector>
 
 #include "common/bench_support.h"
+#include "common/first_pixel_watch.h"
 
+using orvanta::bench::FirstPixelWatch;
 using orvanta::bench::median;
 using orvanta::bench::VirtualDisplay;
 
@@ -29,8 +39,23 @@ namespace {
 constexpr int kStartDeadlineMs = 30000;
 const QByteArray kFirstFrameLine = "orvanta: first frame";
 
+// Where every contender puts its window, as the client's host does.
+const QRect kWindow(10, 10, 1280, 720);
+// Inside the window, 4 pixels in from its corners, and its centre: each is
+// black until the window's first frame covers it.
+std::vector<FirstPixelWatch::Point> watchedPoints() {
+    const int inset = 4;
+    return {{kWindow.left() + inset, kWindow.top() + inset},
+            {kWindow.right() - inset, kWindow.top() + inset},
+            {kWindow.left() + inset, kWindow.bottom() - inset},
+            {kWindow.right() - inset, kWindow.bottom() - inset},
+            {kWindow.center().x(), kWindow.center().y()}};
+}
+
 struct Sample {
     double firstFrameMs = 0;
+    double announcedMs = 0;
+    QImage picture;
     double residentMiB = 0;
     bool webEngineMapped = false;
 };
@@ -66,6 +91,22 @@ void stop(QProcess& process) {
 }
 
 std::optional<Sample> runOnce(const QString& program, const QString& display, int idleMs) {
+    FirstPixelWatch watch(display, watchedPoints());
+    if (!watch.connected()) {
+        std::fprintf(stderr, "cannot watch display %s\n", qPrintable(display));
+        return std::nullopt;
+    }
+    // The last program's window must be gone before the next one's is timed.
+    QElapsedTimer waited;
+    waited.start();
+    while (!watch.allBlack()) {
+        if (waited.elapsed() > 5000) {
+            std::fprintf(stderr, "the display did not turn black between runs\n");
+            return std::nullopt;
+        }
+        QThread::msleep(10);
+    }
+
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), display);
@@ -79,21 +120,24 @@ std::optional<Sample> runOnce(const QString& program, const QString& display, in
 
     QElapsedTimer clock;
     clock.start();
+    watch.start(clock, kWindow);
     process.start(program, {});
     QByteArray errors;
-    std::optional<qint64> firstFrameNs;
-    while (!firstFrameNs && clock.elapsed() < kStartDeadlineMs && process.state() != QProcess::NotRunning) {
-        if (process.waitForReadyRead(100)) {
+    std::optional<qint64> announcedNs;
+    while ((!announcedNs || !watch.seen()) && clock.elapsed() < kStartDeadlineMs &&
+           process.state() != QProcess::NotRunning) {
+        if (process.waitForReadyRead(5)) {
             errors += process.readAllStandardError();
-            if (errors.contains(kFirstFrameLine)) {
-                firstFrameNs = clock.nsecsElapsed();
+            if (!announcedNs && errors.contains(kFirstFrameLine)) {
+                announcedNs = clock.nsecsElapsed();
             }
         }
     }
-    if (!firstFrameNs) {
+    const auto sight = watch.stop();
+    if (!sight || !announcedNs) {
         errors += process.readAllStandardError();
-        std::fprintf(stderr, "%s: no first frame within %d ms\n%s\n", qPrintable(program), kStartDeadlineMs,
-                     errors.constData());
+        std::fprintf(stderr, "%s: no first frame %s within %d ms\n%s\n", qPrintable(program),
+                     sight ? "announced" : "on the display", kStartDeadlineMs, errors.constData());
         stop(process);
         return std::nullopt;
     }
@@ -101,7 +145,9 @@ std::optional<Sample> runOnce(const QString& program, const QString& display, in
     QThread::msleep(static_cast<unsigned long>(idleMs));
     process.readAllStandardError();
     Sample sample;
-    sample.firstFrameMs = static_cast<double>(*firstFrameNs) / 1e6;
+    sample.firstFrameMs = static_cast<double>(sight->elapsedNs) / 1e6;
+    sample.announcedMs = static_cast<double>(*announcedNs) / 1e6;
+    sample.picture = sight->picture;
     sample.residentMiB = residentMiBOf(process.processId());
     sample.webEngineMapped = webEngineMappedIn(process.processId());
     stop(process);
@@ -112,6 +158,7 @@ struct Contender {
     const char* label;
     QString program;
     std::vector<double> firstFrameMs;
+    std::vector<double> announcedMs;
     std::vector<double> residentMiB;
     bool webEngineEverMapped = false;
 };
@@ -122,12 +169,15 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     int runs = 7;
     int idleMs = 2000;
+    QString picturesFolder;
     const QStringList arguments = QCoreApplication::arguments();
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--runs")) {
             runs = std::max(1, arguments[++i].toInt());
         } else if (arguments[i] == QLatin1String("--idle-ms")) {
             idleMs = std::max(0, arguments[++i].toInt());
+        } else if (arguments[i] == QLatin1String("--pictures")) {
+            picturesFolder = arguments[++i];
         }
     }
 
@@ -136,46 +186,57 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
-    Contender ours{"orvanta", QStringLiteral(ORVANTA_PROGRAM), {}, {}};
-    Contender reference{"reference", QStringLiteral(REFERENCE_PROGRAM), {}, {}};
-    std::printf("display %s, %d runs each, alternating; idle after %d ms\n", qPrintable(display.name()), runs,
+    Contender ours{"orvanta", QStringLiteral(ORVANTA_PROGRAM), {}, {}, {}};
+    Contender sameScreen{"same-qml", QStringLiteral(REFERENCE_PROGRAM), {}, {}, {}};
+    Contender emptyWindow{"empty", QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}, {}};
+    std::vector<Contender*> contenders{&ours, &sameScreen, &emptyWindow};
+    std::printf("display %s, %d runs each, in turn; idle after %d ms\n", qPrintable(display.name()), runs,
                 idleMs);
 
-    // One unmeasured run each fills the file cache for both alike.
-    for (Contender* contender : {&ours, &reference}) {
+    // One unmeasured run each fills the file cache for all alike.
+    for (Contender* contender : contenders) {
         if (!runOnce(contender->program, display.name(), 200)) {
             return 1;
         }
     }
     for (int run = 0; run < runs; ++run) {
-        // Alternate who goes first, so neither always follows the other.
-        Contender* order[2] = {&ours, &reference};
-        if (run % 2) {
-            std::swap(order[0], order[1]);
-        }
+        // Rotate who goes first, so that none always follows the same one.
+        std::vector<Contender*> order = contenders;
+        std::rotate(order.begin(), order.begin() + run % static_cast<int>(order.size()), order.end());
         for (Contender* contender : order) {
             const auto sample = runOnce(contender->program, display.name(), idleMs);
             if (!sample) {
                 return 1;
             }
             contender->firstFrameMs.push_back(sample->firstFrameMs);
+            contender->announcedMs.push_back(sample->announcedMs);
             contender->residentMiB.push_back(sample->residentMiB);
             contender->webEngineEverMapped |= sample->webEngineMapped;
-            std::printf("run %d %-9s first frame %7.1f ms  idle resident %6.1f MiB\n", run + 1,
-                        contender->label, sample->firstFrameMs, sample->residentMiB);
+            std::printf("run %d %-8s first frame %7.1f ms (announced %7.1f ms)  idle resident %6.1f MiB\n",
+                        run + 1, contender->label, sample->firstFrameMs, sample->announcedMs,
+                        sample->residentMiB);
             std::fflush(stdout);
+            if (!picturesFolder.isEmpty() && run == runs - 1) {
+                QDir().mkpath(picturesFolder);
+                sample->picture.save(
+                    QDir(picturesFolder)
+                        .filePath(QString::fromLatin1(contender->label) + QStringLiteral(".png")));
+            }
         }
     }
 
-    for (const Contender* contender : {&ours, &reference}) {
+    for (const Contender* contender : contenders) {
         std::printf(
-            "%-9s median first frame %7.1f ms  median idle resident %6.1f MiB  web engine mapped: %s\n",
-            contender->label, median(contender->firstFrameMs), median(contender->residentMiB),
-            contender->webEngineEverMapped ? "yes" : "no");
+            "%-8s median first frame %7.1f ms (announced %7.1f ms)  median idle resident %6.1f MiB  "
+            "web engine mapped: %s\n",
+            contender->label, median(contender->firstFrameMs), median(contender->announcedMs),
+            median(contender->residentMiB), contender->webEngineEverMapped ? "yes" : "no");
     }
-    const double memoryRatio = median(ours.residentMiB) / median(reference.residentMiB);
-    const double timeRatio = median(ours.firstFrameMs) / median(reference.firstFrameMs);
-    std::printf("memory ratio %.3f target 1.15\n", memoryRatio);
-    std::printf("ratio %.3f target 1.1\n", timeRatio);
+    std::printf("against the same screen in one program: ratio %.3f target 1.1, memory ratio %.3f\n",
+                median(ours.firstFrameMs) / median(sameScreen.firstFrameMs),
+                median(ours.residentMiB) / median(sameScreen.residentMiB));
+    std::printf("memory ratio against the empty window %.3f target 1.15\n",
+                median(ours.residentMiB) / median(emptyWindow.residentMiB));
+    std::printf("ratio %.3f target 1.2\n", median(ours.firstFrameMs) / median(emptyWindow.firstFrameMs));
     return 0;
 }
