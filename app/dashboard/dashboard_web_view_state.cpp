@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QtDebug>
 
+#include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_rules.h"
 #include "dashboard/web_view_awaitable.h"
 
@@ -14,14 +15,6 @@ using VersionReply = std::function<void(webview::Outcome<std::optional<QString>>
 using PlainReply = std::function<void(webview::Outcome<std::monostate>)>;
 using ScriptReply = std::function<void(webview::Outcome<QVariant>)>;
 
-// The page's certificates follow the same rule as the login's fallback, so a
-// centre reached through that fallback stays reachable here.
-webview::PinnedCertificateRule pinRuleOf(std::shared_ptr<const TrustPolicy> trust) {
-    return [trust = std::move(trust)](const QString& host, const QByteArray& derCertificate) {
-        return trust && trust->acceptsFailedCertificate(host, derCertificate);
-    };
-}
-
 }  // namespace
 
 DashboardWebViewState::DashboardWebViewState(QObject* parent) : QObject(parent) {}
@@ -30,7 +23,7 @@ void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
     service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
-        controller_ = service_->createController(pinRuleOf(services_.trust));
+        controller_ = service_->createController(dashboardPinRule(services_.trust));
     }
 }
 

@@ -35,18 +35,25 @@ ExchangeError abandoned() {
 
 LoginClient::LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits,
                          EnvironmentLookup environment, QObject* parent)
-    : QObject(parent),
-      trust_(std::move(trust)),
-      limits_(limits),
-      tls_(tlsTrusting(*trust_)),
-      environment_(std::move(environment)) {}
+    : QObject(parent), trust_(std::move(trust)), limits_(limits), environment_(std::move(environment)) {}
+
+void LoginClient::prepare() const {
+    tls();
+}
+
+const QSslConfiguration& LoginClient::tls() const {
+    if (!tls_) {
+        tls_ = tlsTrusting(*trust_);
+    }
+    return *tls_;
+}
 
 std::unique_ptr<HttpClient> LoginClient::secureClient() const {
-    return std::make_unique<HttpClient>(trust_, CertificateCheck::Validating, tls_, environment_, limits_);
+    return std::make_unique<HttpClient>(trust_, CertificateCheck::Validating, tls(), environment_, limits_);
 }
 
 std::unique_ptr<HttpClient> LoginClient::fallbackClient() const {
-    return std::make_unique<HttpClient>(trust_, CertificateCheck::Fallback, tls_, environment_, limits_);
+    return std::make_unique<HttpClient>(trust_, CertificateCheck::Fallback, tls(), environment_, limits_);
 }
 
 QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {

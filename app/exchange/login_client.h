@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSslConfiguration>
 #include <memory>
+#include <optional>
 
 #include "exchange/exchange_limits.h"
 #include "exchange/http_client.h"
@@ -32,6 +33,9 @@ public:
     // same order.
     std::unique_ptr<HttpClient> secureClient() const;
     std::unique_ptr<HttpClient> fallbackClient() const;
+    // Loads the TLS library now, not at the first login: it stays out of
+    // the client's start, and a moderator's typing is time enough for it.
+    void prepare() const;
 
 protected:
     // One exchange with the given client, which it closes whatever happens.
@@ -39,8 +43,11 @@ protected:
 
 private:
     std::shared_ptr<const TrustPolicy> trust_;
+    const QSslConfiguration& tls() const;
+
     Limits limits_;
-    QSslConfiguration tls_;
+    // Made on first use: making it loads the TLS library.
+    mutable std::optional<QSslConfiguration> tls_;
     EnvironmentLookup environment_;
 };
 

@@ -37,7 +37,15 @@ LoginScreenState::LoginScreenState(QObject* parent)
     : QObject(parent),
       userIdController_(new TextFieldController(this)),
       passwordController_(new TextFieldController(this)),
-      macAddress_(kFetchingMacText) {}
+      macAddress_(kFetchingMacText) {
+    for (TextFieldController* field : {userIdController_, passwordController_}) {
+        connect(field, &TextFieldController::textChanged, this, [this, field] {
+            if (!field->text().isEmpty()) {
+                prepareForLoginOnce();
+            }
+        });
+    }
+}
 
 LoginScreenState::~LoginScreenState() = default;
 
@@ -74,6 +82,13 @@ void LoginScreenState::setObscurePassword(bool obscurePassword) {
     if (obscurePassword_ != obscurePassword) {
         obscurePassword_ = obscurePassword;
         emit obscurePasswordChanged();
+    }
+}
+
+void LoginScreenState::prepareForLoginOnce() {
+    if (!preparedForLogin_ && services_.prepareForLogin) {
+        preparedForLogin_ = true;
+        services_.prepareForLogin();
     }
 }
 
@@ -131,9 +146,6 @@ QCoro::Task<> LoginScreenState::login() {
         co_return;
     }
     setLoading(true);
-    if (services_.prepareDashboard) {
-        services_.prepareDashboard();
-    }
 
     QPointer self(this);
     // The services outlive every screen; a copy keeps them reachable after

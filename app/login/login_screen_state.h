@@ -95,6 +95,10 @@ private:
     void setMacLoading(bool macLoading);
     void setLoading(bool loading);
     void setObscurePassword(bool obscurePassword);
+    // What the login and the dashboard need starts getting ready once the
+    // moderator begins to type: it is ready by the time the login is. Once
+    // per screen.
+    void prepareForLoginOnce();
 
     LoginScreenServices services_;
     TextFieldController* userIdController_;
@@ -103,6 +107,7 @@ private:
     bool macLoading_ = true;
     bool loading_ = false;
     bool obscurePassword_ = true;
+    bool preparedForLogin_ = false;
 };
 
 }  // namespace orvanta::app

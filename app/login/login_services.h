@@ -36,9 +36,11 @@ struct LoginScreenServices {
     QString defaultDashboardUrl;
     // The toolkit's debug print: a line on standard output.
     std::function<void(const QString& line)> debugPrint;
-    // Asked when a login starts, so that the dashboard's browser loads while
-    // the service answers; may be empty.
-    std::function<void()> prepareDashboard;
+    // Asked once the moderator begins to type, so that what the login and
+    // the dashboard after it need (the TLS library, the browser) gets ready
+    // while the moderator types; may be empty. It must return at once: the
+    // keys that follow must not wait for it.
+    std::function<void()> prepareForLogin;
 };
 
 // Gives the services to every login screen created under `context` (the

@@ -6,6 +6,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -86,7 +87,14 @@ void main() {
     DashboardScreenServices dashboardServices;
     dashboardServices.browser = publishedBrowserService(*binding);
     dashboardServices.trust = services.trust;
-    dashboardServices.logout = [navigator] { navigator->logoutToLogin(); };
+    dashboardServices.logout = [navigator, browser = dashboardServices.browser] {
+        // Nothing made for this session outlives it, not even a browser
+        // instance made ahead and never used.
+        if (webview::Service* service = browser()) {
+            service->discardPreparedInstance();
+        }
+        navigator->logoutToLogin();
+    };
 
     LoginScreenServices loginServices;
     loginServices.processRunner = &services.processRunner;
@@ -98,8 +106,12 @@ void main() {
     loginServices.loginEndpoint = services.settings.loginEndpoint();
     loginServices.defaultDashboardUrl = services.settings.defaultDashboardUrl();
     loginServices.debugPrint = printToStandardOutput;
-    loginServices.prepareDashboard = [browser = dashboardServices.browser] {
-        prepareDashboardBrowser(browser());
+    loginServices.prepareForLogin = [browser = dashboardServices.browser, trust = services.trust] {
+        // Each on a turn of the event loop of its own, after the key that
+        // asked has been handled: the TLS library for the exchange, then the
+        // web engine for the dashboard.
+        QTimer::singleShot(0, qApp, [] { services.loginClient.prepare(); });
+        prepareDashboardBrowser(browser(), trust);
     };
 
     // Always dark, whatever the desktop asks: popups and their dimmed

@@ -4,11 +4,15 @@
 # parts measured alone in the same run (the login exchange by curl; a bare web
 # engine's first request). Medians of several runs.
 #   login_to_dashboard.sh BIN_FOLDER BARE_PROGRAM [RUNS]
-# The last line is "ratio <whole/parts> target 1.2".
+# The client is typed into at a person's pace (KEY_DELAY_MS a key, at least
+# 40): the moderator's typing is time the client may use.
+# The last line is "ratio <whole/parts> target 0.5".
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 bare=$2
 runs=${3:-5}
+key_delay_ms=${KEY_DELAY_MS:-40}
+((key_delay_ms >= 40)) || key_delay_ms=40
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # Chromium's sandbox refuses to start for root: run by root (containers, CI), both browsers go without it.
 if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
@@ -64,9 +68,10 @@ for ((run = 1; run <= runs; run++)); do
     # The whole: Enter in the password field to the dashboard's first request.
     driver_start_client "$bin/orvanta" "${settings[@]}"
     sleep 1.5
-    driver_type demo1
-    driver_key Tab
-    driver_type demo-pass-1
+    driver_focus
+    xdotool type --delay "$key_delay_ms" -- demo1
+    xdotool key --delay "$key_delay_ms" Tab
+    xdotool type --delay "$key_delay_ms" -- demo-pass-1
     driver_focus
     before=$(dashboard_requests)
     pressed=$(now_ms)
@@ -85,4 +90,4 @@ curl_ms=$(median <"$work/curl")
 bare_ms=$(median <"$work/bare")
 whole_ms=$(median <"$work/whole")
 echo "medians: login by curl $curl_ms ms + bare web engine $bare_ms ms = $((${curl_ms%.*} + ${bare_ms%.*})) ms; LOGIN to dashboard request $whole_ms ms"
-awk -v whole="$whole_ms" -v a="$curl_ms" -v b="$bare_ms" 'BEGIN { printf "ratio %.3f target 1.2\n", whole / (a + b) }'
+awk -v whole="$whole_ms" -v a="$curl_ms" -v b="$bare_ms" 'BEGIN { printf "ratio %.3f target 0.5\n", whole / (a + b) }'

@@ -60,6 +60,8 @@ public:
     void queryRuntimeVersion(webview::VersionDone done) override;
     std::shared_ptr<webview::Controller> createController(
         webview::PinnedCertificateRule acceptPinned) override;
+    void prepareInstance(webview::PinnedCertificateRule) override { ++preparedInstances; }
+    void discardPreparedInstance() override { ++discardedInstances; }
 
     // Registers the service and the display type through the registrar.
     void registerWith(OrvantaPluginRegistrarRef registrar);
@@ -68,6 +70,8 @@ public:
     std::optional<QString> version = QStringLiteral("1.0");
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::vector<std::shared_ptr<FakeController>> controllers;
+    int preparedInstances = 0;
+    int discardedInstances = 0;
     std::deque<std::pair<QString, HeldAnswer>> heldVersions;
 
     // The oldest held answer of the service or its latest controller.

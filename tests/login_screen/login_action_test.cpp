@@ -98,6 +98,7 @@ private slots:
     void screenGoneWhileExchangeRuns_data();
     void screenGoneWhileExchangeRuns();
     void successReplacesLoginWithDashboardInShell();
+    void loginIsPreparedOncePerScreenWhenTypingBegins();
 };
 
 void LoginActionTest::checksInputsBeforeSending_data() {
@@ -165,15 +166,12 @@ void LoginActionTest::checksInputsBeforeSending() {
     if (sent.isEmpty()) {
         QCOMPARE(screen.errorMessage(), message);
         QCOMPARE(screen.exchange.calls.size(), 0);
-        QCOMPARE(screen.dashboardPreparations, 0);
         QVERIFY(screen.printed.isEmpty());
         // Refused before the busy flag: it never went up.
         QCOMPARE(busyChanges.size(), 0);
         return;
     }
     QCOMPARE(screen.exchange.calls.size(), 1);
-    // The browser starts loading while the request is on its way.
-    QCOMPARE(screen.dashboardPreparations, 1);
     const FakeLoginExchange::Call& call = screen.exchange.calls.first();
     QCOMPARE(call.url, QUrl(kLoginEndpoint));
     const FormFields expected{{QStringLiteral("user_id"), sent[0]},
@@ -470,6 +468,30 @@ void LoginActionTest::successReplacesLoginWithDashboardInShell() {
     QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
     QCOMPARE(navigator->property("depth").toInt(), 1);
     QVERIFY(!shell.errorDialog());
+}
+
+void LoginActionTest::loginIsPreparedOncePerScreenWhenTypingBegins() {
+    ScreenHarness shell(kShellUrl);
+    shell.discover(kAddress);
+    QTRY_VERIFY(shell.state() && !shell.state()->macLoading());
+    // Nothing typed yet: an idle login screen prepares nothing.
+    QTest::qWait(20);
+    QCOMPARE(shell.loginPreparations, 0);
+    // The first key, even a space, starts it; nothing after asks again.
+    shell.typeInto(shell.byAccessibleName(QStringLiteral("User ID")), QStringLiteral(" "));
+    QCOMPARE(shell.loginPreparations, 1);
+    typeCredentials(shell, QStringLiteral("mod-1"), QStringLiteral("secret"));
+    shell.exchange.answerWith(ApiResult{200, json(R"({"success":false,"message":"No"})")});
+    shell.click(shell.byAccessibleName(QStringLiteral("LOGIN")));
+    QTRY_VERIFY(shell.errorDialog());
+    QCOMPARE(shell.loginPreparations, 1);
+
+    // A fresh login screen, after a log-out, asks again once typing begins.
+    shell.navigator.logoutToLogin();
+    QTRY_VERIFY(shell.state() && shell.state()->userIdController()->text().isEmpty());
+    QCOMPARE(shell.loginPreparations, 1);
+    shell.typeInto(shell.byAccessibleName(QStringLiteral("Password")), QStringLiteral("s"));
+    QCOMPARE(shell.loginPreparations, 2);
 }
 
 int main(int argc, char** argv) {

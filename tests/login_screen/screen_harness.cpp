@@ -64,7 +64,7 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     services.loginEndpoint = kLoginEndpoint;
     services.defaultDashboardUrl = kDefaultDashboardUrl;
     services.debugPrint = [this](const QString& line) { printed.append(line); };
-    services.prepareDashboard = [this] { ++dashboardPreparations; };
+    services.prepareForLogin = [this] { ++loginPreparations; };
     // Without the engine's browser plug-in a dashboard shows its error body,
     // which is enough to see what a login handed over.
     DashboardScreenServices dashboardServices;

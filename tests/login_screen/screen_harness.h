@@ -68,7 +68,7 @@ public:
     // the navigator, as the shell does.
     QList<SessionHandoff> handoffs;
     QStringList printed;
-    int dashboardPreparations = 0;
+    int loginPreparations = 0;
 
 private:
     std::unique_ptr<QQuickView> view_;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "browser_controller.h"
+#include "spare_instance.h"
 
 using namespace orvanta::webview;
 
@@ -13,7 +14,7 @@ namespace {
 
 class StandInInstance final : public BrowserInstance {
 public:
-    explicit StandInInstance(int* destroyed) : destroyed_(destroyed) {}
+    StandInInstance(int* destroyed, int serial) : serial(serial), destroyed_(destroyed) {}
     ~StandInInstance() override { ++*destroyed_; }
     QQuickItem* item() override { return &item_; }
     void setCookie(const CookieRecord&, std::function<void(std::optional<Failure>)> stored) override {
@@ -28,6 +29,8 @@ public:
         heldScript = std::move(finished);
     }
 
+    // Which of the backend's creations made it, from 1.
+    const int serial;
     QStringList loaded;
     QStringList scripts;
     std::function<void(std::optional<Failure>)> heldCookie;
@@ -48,16 +51,25 @@ public:
                 qApp, [done] { done(nullptr, QStringLiteral("cannot create")); }, Qt::QueuedConnection);
             return;
         }
-        auto made =
-            std::make_shared<std::unique_ptr<BrowserInstance>>(std::make_unique<StandInInstance>(&destroyed));
+        auto made = std::make_shared<std::unique_ptr<BrowserInstance>>(
+            std::make_unique<StandInInstance>(&destroyed, created));
         last = static_cast<StandInInstance*>(made->get());
         // The browser is made in the background: a release may come first.
-        QMetaObject::invokeMethod(
-            qApp, [done, made] { done(std::move(*made), {}); }, Qt::QueuedConnection);
+        auto finish = [done, made] { done(std::move(*made), {}); };
+        if (holdCreation) {
+            held = finish;
+            return;
+        }
+        QMetaObject::invokeMethod(qApp, finish, Qt::QueuedConnection);
     }
+    // Finishes the creation held back, as the engine would, later.
+    void releaseHeld() { QMetaObject::invokeMethod(qApp, std::exchange(held, {}), Qt::QueuedConnection); }
     int created = 0;
     int destroyed = 0;
     bool failCreation = false;
+    // Creation waits for releaseHeld().
+    bool holdCreation = false;
+    std::function<void()> held;
     StandInInstance* last = nullptr;
 };
 
@@ -93,6 +105,9 @@ CookieRecord cookie() {
     return record;
 }
 
+// When a spare instance is discarded, if at all.
+enum class Discard { Never, BeforeInitialise, WhileInitialiseWaits };
+
 }  // namespace
 
 class ControllerTest : public QObject {
@@ -105,6 +120,8 @@ class ControllerTest : public QObject {
         backend_.created = 0;
         backend_.destroyed = 0;
         backend_.failCreation = false;
+        backend_.holdCreation = false;
+        backend_.held = {};
         backend_.last = nullptr;
         return std::make_shared<BrowserController>(
             [this] {
@@ -276,6 +293,81 @@ private slots:
         settle();
         QVERIFY(init.done && init.failure);
         QCOMPARE(init.failure->description, QStringLiteral("cannot create"));
+    }
+
+    // An instance made ahead of need goes to exactly one controller, or is
+    // destroyed; whoever does not get it makes its own.
+    void aSpareInstanceIsHandedToOneControllerOrDiscarded_data() {
+        QTest::addColumn<bool>("spareFails");
+        QTest::addColumn<bool>("spareHeld");
+        QTest::addColumn<int>("discard");
+        QTest::addColumn<bool>("firstGetsSpare");
+        const auto never = static_cast<int>(Discard::Never);
+        const auto before = static_cast<int>(Discard::BeforeInitialise);
+        const auto waiting = static_cast<int>(Discard::WhileInitialiseWaits);
+        QTest::newRow("made before initialise") << false << false << never << true;
+        QTest::newRow("still being made: waited for") << false << true << never << true;
+        QTest::newRow("failed: made afresh") << true << false << never << false;
+        QTest::newRow("discarded once made") << false << false << before << false;
+        QTest::newRow("discarded while being made") << false << true << before << false;
+        QTest::newRow("discarded while a controller waits") << false << true << waiting << false;
+    }
+    void aSpareInstanceIsHandedToOneControllerOrDiscarded() {
+        QFETCH(bool, spareFails);
+        QFETCH(bool, spareHeld);
+        QFETCH(int, discard);
+        QFETCH(bool, firstGetsSpare);
+        auto first = make();
+        auto second = make();
+        auto spare = std::make_shared<SpareInstance>(
+            [this] {
+                return BackendLookup{&backend_, false, {}};
+            },
+            &engine_);
+        first->takeSpareFrom(spare);
+        second->takeSpareFrom(spare);
+
+        backend_.failCreation = spareFails;
+        backend_.holdCreation = spareHeld;
+        spare->prepare(nullptr);
+        const int made = backend_.last ? backend_.last->serial : 0;
+        backend_.failCreation = false;
+        backend_.holdCreation = false;
+        settle();
+        if (!spareFails) {
+            // One is made or being made: preparing again makes no second.
+            spare->prepare(nullptr);
+            QCOMPARE(backend_.created, 1);
+        }
+        if (discard == static_cast<int>(Discard::BeforeInitialise)) {
+            spare->discard();
+        }
+
+        Answer firstInit;
+        first->initialize(into(firstInit));
+        settle();
+        if (discard == static_cast<int>(Discard::WhileInitialiseWaits)) {
+            QVERIFY(!firstInit.done);
+            spare->discard();
+            settle();
+        }
+        if (spareHeld) {
+            backend_.releaseHeld();
+            settle();
+        }
+        QVERIFY(firstInit.done);
+        QVERIFY(!firstInit.failure);
+        QCOMPARE(backend_.created, firstGetsSpare ? 1 : 2);
+        QCOMPARE(backend_.last->serial == made, firstGetsSpare);
+        // A spare nobody took is destroyed, made before or after its discard.
+        QCOMPARE(backend_.destroyed, discard == static_cast<int>(Discard::Never) ? 0 : 1);
+
+        Answer secondInit;
+        second->initialize(into(secondInit));
+        settle();
+        QVERIFY(secondInit.done && !secondInit.failure);
+        QCOMPARE(backend_.created, firstGetsSpare ? 2 : 3);
+        QVERIFY(backend_.last->serial != made);
     }
 };
 

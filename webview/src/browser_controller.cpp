@@ -68,6 +68,23 @@ void BrowserController::initialize(Done done) {
 }
 
 void BrowserController::createInstance(Done done) {
+    if (const std::shared_ptr<SpareInstance> spare = spare_.lock(); spare && stage_ != Stage::Released) {
+        const bool handed =
+            spare->take([self = shared_from_this(), done](std::unique_ptr<BrowserInstance> instance) {
+                if (instance) {
+                    self->adoptInstance(std::move(instance), {}, done);
+                } else {
+                    self->createOwnInstance(done);
+                }
+            });
+        if (handed) {
+            return;
+        }
+    }
+    createOwnInstance(done);
+}
+
+void BrowserController::createOwnInstance(Done done) {
     if (stage_ == Stage::Released) {
         done({Failure{released()}, {}});
         if (releaseWaiting_) {

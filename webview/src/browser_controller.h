@@ -10,6 +10,7 @@
 #include "browser_backend.h"
 #include "display_binding.h"
 #include "orvanta/webview_service.h"
+#include "spare_instance.h"
 
 namespace orvanta::webview {
 
@@ -43,10 +44,15 @@ public:
     void release(Done done) override;
     QObject* displayBinding() override { return &binding_; }
 
+    // Initialising takes the spare instance, when there is one, before it
+    // makes one of its own.
+    void takeSpareFrom(std::weak_ptr<SpareInstance> spare) { spare_ = std::move(spare); }
+
 private:
     enum class Stage { Fresh, Initializing, Initialized, Released };
 
     void createInstance(Done done);
+    void createOwnInstance(Done done);
     void adoptInstance(std::unique_ptr<BrowserInstance> instance, const QString& problem, Done done);
     void destroyInstance();
     void answerPendingAfterRelease();
@@ -54,6 +60,7 @@ private:
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
     PinnedCertificateRule acceptPinned_;
+    std::weak_ptr<SpareInstance> spare_;
     std::chrono::milliseconds cookieConfirmationLimit_;
     Stage stage_ = Stage::Fresh;
     Done releaseWaitingForInitialization_;

@@ -11,7 +11,9 @@
 namespace orvanta::webview {
 
 BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engine)
-    : backends_(std::move(backends)), engine_(std::move(engine)) {}
+    : backends_(std::move(backends)),
+      engine_(std::move(engine)),
+      spare_(std::make_shared<SpareInstance>(backends_, engine_)) {}
 
 void BrowserService::queryRuntimeVersion(VersionDone done) {
     QMetaObject::invokeMethod(
@@ -38,7 +40,17 @@ void BrowserService::queryRuntimeVersion(VersionDone done) {
 }
 
 std::shared_ptr<Controller> BrowserService::createController(PinnedCertificateRule acceptPinned) {
-    return std::make_shared<BrowserController>(backends_, engine_, std::move(acceptPinned));
+    auto controller = std::make_shared<BrowserController>(backends_, engine_, std::move(acceptPinned));
+    controller->takeSpareFrom(spare_);
+    return controller;
+}
+
+void BrowserService::prepareInstance(PinnedCertificateRule acceptPinned) {
+    spare_->prepare(std::move(acceptPinned));
+}
+
+void BrowserService::discardPreparedInstance() {
+    spare_->discard();
 }
 
 namespace {

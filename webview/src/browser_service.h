@@ -5,6 +5,7 @@
 
 #include "browser_controller.h"
 #include "orvanta/webview_service.h"
+#include "spare_instance.h"
 
 namespace orvanta::webview {
 
@@ -15,10 +16,13 @@ public:
 
     void queryRuntimeVersion(VersionDone done) override;
     std::shared_ptr<Controller> createController(PinnedCertificateRule acceptPinned) override;
+    void prepareInstance(PinnedCertificateRule acceptPinned) override;
+    void discardPreparedInstance() override;
 
 private:
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
+    std::shared_ptr<SpareInstance> spare_;
 };
 
 // Loads the web-engine part from beside this library, once per process.

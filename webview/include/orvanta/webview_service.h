@@ -103,6 +103,15 @@ public:
     // The controller keeps itself alive while a release is running, so its
     // owner may drop it right after asking for the release.
     virtual std::shared_ptr<Controller> createController(PinnedCertificateRule acceptPinned) = 0;
+    // Starts making one browser instance ahead of need, with a fresh profile
+    // of its own and the rule every dashboard's controller is given: the
+    // next controller to initialise takes it (waiting for it if it is still
+    // being made) instead of making its own. At most one is kept; nothing
+    // happens when the web engine cannot run here. A failed one is not
+    // kept: the controller then makes its own and reports as ever.
+    virtual void prepareInstance(PinnedCertificateRule acceptPinned) = 0;
+    // Destroys the instance made ahead of need, if it was not taken.
+    virtual void discardPreparedInstance() = 0;
 
 protected:
     ~Service() = default;
