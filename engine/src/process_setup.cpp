@@ -21,6 +21,14 @@ void prepareProcess() {
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // The scene graph packs small images into one texture the size of the
+    // window rounded up (2048 x 1024, 8 MB, for 1280 x 720) as soon as it
+    // shows one. The client shows one small image, its logo: a small atlas
+    // holds it, and larger images get textures of their own.
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
+        qputenv("QSG_ATLAS_WIDTH", "256");
+        qputenv("QSG_ATLAS_HEIGHT", "256");
+    }
     static int argumentCount = 1;
     static char programName[] = "orvanta";
     static char* arguments[] = {programName, nullptr};
