@@ -8,7 +8,7 @@
 //
 //   bench_dashboard_first_request [--runs N] [--settle-ms MS]
 //
-// The last line is "ratio <ours/bare> target 1.15".
+// The last line is "ratio <ours/bare> target 1.1".
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -256,6 +256,6 @@ int main(int argc, char** argv) {
     std::printf("dashboard requests without the cookie: %d\n",
                 static_cast<int>(std::count_if(dashboardRequests.begin(), dashboardRequests.end(),
                                                [](const auto& seen) { return seen.cookie.isEmpty(); })));
-    std::printf("ratio %.3f target 1.15\n", median(ours.firstRequestMs) / median(bare.firstRequestMs));
+    std::printf("ratio %.3f target 1.1\n", median(ours.firstRequestMs) / median(bare.firstRequestMs));
     return 0;
 }
