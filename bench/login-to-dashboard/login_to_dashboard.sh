@@ -37,6 +37,20 @@ wait_for_dashboard_request() {
     now_ms
 }
 
+# Resident memory in MiB of a process, and of it with all its descendants
+# (the web engine's helper processes).
+resident_mib() {
+    ps -e -o pid=,ppid=,rss= | awk -v root="$1" '
+        { parent[$1] = $2; rss[$1] = $3 }
+        END {
+            for (p in rss) {
+                for (q = p; q != "" && q != 0 && q != root; q = parent[q]) {}
+                if (q == root) { all += rss[p]; if (p == root) own = rss[p] }
+            }
+            printf "%.1f %.1f\n", own / 1024, all / 1024
+        }'
+}
+
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 driver_start_display
@@ -73,6 +87,10 @@ for ((run = 1; run <= runs; run++)); do
     xdotool key --delay "$key_delay_ms" Tab
     xdotool type --delay "$key_delay_ms" -- demo-pass-1
     driver_focus
+    # Warmed while typing: what the client holds just before LOGIN.
+    read -r own all < <(resident_mib "$CLIENT_PID")
+    echo "$own" >>"$work/warm_own"
+    echo "$all" >>"$work/warm_all"
     before=$(dashboard_requests)
     pressed=$(now_ms)
     xdotool key Return
@@ -83,11 +101,12 @@ for ((run = 1; run <= runs; run++)); do
     }
     echo $((seen - pressed)) >>"$work/whole"
     driver_stop_client
-    echo "run $run: login by curl $(tail -n1 "$work/curl") ms, bare web engine first request $(tail -n1 "$work/bare") ms, LOGIN to dashboard request $(tail -n1 "$work/whole") ms"
+    echo "run $run: login by curl $(tail -n1 "$work/curl") ms, bare web engine first request $(tail -n1 "$work/bare") ms, LOGIN to dashboard request $(tail -n1 "$work/whole") ms; warmed before LOGIN: resident $own MiB, with helper processes $all MiB"
 done
 
 curl_ms=$(median <"$work/curl")
 bare_ms=$(median <"$work/bare")
 whole_ms=$(median <"$work/whole")
 echo "medians: login by curl $curl_ms ms + bare web engine $bare_ms ms = $((${curl_ms%.*} + ${bare_ms%.*})) ms; LOGIN to dashboard request $whole_ms ms"
+echo "warmed at the login screen before LOGIN (not a goal): median resident $(median <"$work/warm_own") MiB, with helper processes $(median <"$work/warm_all") MiB"
 awk -v whole="$whole_ms" -v a="$curl_ms" -v b="$bare_ms" 'BEGIN { printf "ratio %.3f target 0.5\n", whole / (a + b) }'
