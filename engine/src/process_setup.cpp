@@ -29,6 +29,13 @@ void prepareProcess() {
         qputenv("QSG_ATLAS_WIDTH", "256");
         qputenv("QSG_ATLAS_HEIGHT", "256");
     }
+    // Text drawn from distance fields costs every glyph a distance field,
+    // and the renderer a shader of its own, before the first frame (about
+    // 40 ms of the login screen's start here). The client never scales or
+    // turns its text, so glyphs rasterised at their size serve as well.
+    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISTANCEFIELD")) {
+        qputenv("QML_DISABLE_DISTANCEFIELD", "1");
+    }
     static int argumentCount = 1;
     static char programName[] = "orvanta";
     static char* arguments[] = {programName, nullptr};
