@@ -5,9 +5,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
-#include <atomic>
-#include <cstdio>
-#include <memory>
+
+#include "common/first_frame_announcement.h"
 
 namespace {
 
@@ -34,19 +33,8 @@ int main(int argc, char** argv) {
     if (window == nullptr) {
         return 1;
     }
-    // The same announcement as the engine's, for the benchmark to set
-    // against what the display shows.
     if (qEnvironmentVariableIsSet("ORVANTA_REPORT_FIRST_FRAME")) {
-        auto reported = std::make_shared<std::atomic_bool>(false);
-        QObject::connect(
-            window, &QQuickWindow::frameSwapped, window,
-            [reported] {
-                if (!reported->exchange(true)) {
-                    std::fprintf(stderr, "orvanta: first frame\n");
-                    std::fflush(stderr);
-                }
-            },
-            Qt::DirectConnection);
+        orvanta::bench::announceFirstFrame(window);
     }
     return QGuiApplication::exec();
 }

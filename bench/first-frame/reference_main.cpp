@@ -10,10 +10,8 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QUrl>
-#include <atomic>
-#include <cstdio>
-#include <memory>
 
+#include "common/first_frame_announcement.h"
 #include "controls/accessible_extras.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/login_client.h"
@@ -37,20 +35,6 @@ public:
         }
     }
 };
-
-// The same announcement, from the same thread, as the engine makes.
-void reportFirstFrame(QQuickWindow* window) {
-    auto reported = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [reported] {
-            if (!reported->exchange(true)) {
-                std::fprintf(stderr, "orvanta: first frame\n");
-                std::fflush(stderr);
-            }
-        },
-        Qt::DirectConnection);
-}
 
 }  // namespace
 
@@ -83,7 +67,7 @@ int main() {
     view.setTitle(QStringLiteral("first-frame reference"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(Qt::black);
-    reportFirstFrame(&view);
+    orvanta::bench::announceFirstFrame(&view);
     addModuleImportPath(*view.engine());
     QQmlContext* context = view.engine()->rootContext();
     provideLoginScreenServices(*context, services);

@@ -17,11 +17,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # Chromium's sandbox refuses to start for root: run by root (containers, CI), both browsers go without it.
 if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-work=$(mktemp -d)
-DRIVER_LOGS="$work/logs"
-mkdir -p "$DRIVER_LOGS"
 source "$root/tools/screenshots/client-driver.sh"
-trap 'driver_stop_all; rm -rf "$work"' EXIT
+driver_use_work_folder
 
 now_ms() { date +%s%3N; }
 

@@ -11,8 +11,8 @@
 #include <QWebEngineNavigationRequest>
 
 #include "../cookie_rules.h"
-#include "store_cookie.h"
 #include "../navigation_rules.h"
+#include "store_cookie.h"
 
 namespace orvanta::webview {
 
