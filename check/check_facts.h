@@ -66,11 +66,8 @@ struct ProxyFacts {
     QString endpointHost;
 };
 
-// One hop of an attempt: where it went and how its certificate was judged.
-struct HopFacts {
-    QUrl url;
-    std::optional<app::CertificateVerdict> certificate;
-};
+// One hop of an attempt, as the login's own client records it.
+using HopFacts = app::HopRecord;
 
 // One attempt of the request to the login endpoint.
 struct AttemptFacts {

@@ -109,10 +109,6 @@ bool isPlaceholderPin(const QByteArray& pin) {
 
 }  // namespace
 
-QString fingerprint(const QByteArray& sha256) {
-    return QString::fromLatin1(sha256.toHex(':').toUpper());
-}
-
 CheckResult judgeSettings(const SettingsFacts& facts) {
     const app::LoginSettings& settings = facts.loaded.settings;
     QStringList hosts;
@@ -124,7 +120,7 @@ CheckResult judgeSettings(const SettingsFacts& facts) {
     QStringList pins;
     bool placeholderOnly = !settings.pinnedSha256.empty();
     for (const QByteArray& pin : settings.pinnedSha256) {
-        pins << fingerprint(pin);
+        pins << app::fingerprintText(pin);
         placeholderOnly = placeholderOnly && isPlaceholderPin(pin);
     }
     const bool missing = settings.serviceHost.isEmpty() || hosts.size() != 3 || pins.isEmpty();
@@ -241,7 +237,7 @@ QString shownUrl(const QUrl& url) {
 json verdictJson(const CertificateVerdict& verdict) {
     return {{"outcome", outcomeJson(verdict.outcome)},
             {"host", utf8(verdict.host)},
-            {"sha256", utf8(fingerprint(verdict.sha256))},
+            {"sha256", utf8(app::fingerprintText(verdict.sha256))},
             {"reason", utf8(verdict.reason)}};
 }
 
@@ -310,11 +306,8 @@ CheckResult judgeTls(const ExchangeFacts& facts) {
                       QStringLiteral("no TLS handshake took place: %1").arg(errorText(last.error)),
                       std::move(out));
     }
-    out["outcome"] = outcomeJson(verdict->outcome);
-    out["host"] = utf8(verdict->host);
-    out["sha256"] = utf8(fingerprint(verdict->sha256));
-    out["reason"] = utf8(verdict->reason);
-    const QString print = fingerprint(verdict->sha256);
+    out.update(verdictJson(*verdict));
+    const QString print = app::fingerprintText(verdict->sha256);
     switch (verdict->outcome) {
         case CertificateVerdict::Outcome::Validated:
             return result(kTlsCheck, CheckStatus::Pass,

@@ -49,7 +49,4 @@ CheckResult judgeProxy(const ProxyFacts& facts);
 // Passes when the engine may start here and loaded the test page.
 CheckResult judgeWebEngine(const WebEngineFacts& facts);
 
-// A SHA-256 digest as "3F:A1:...", the form the trust policy writes.
-QString fingerprint(const QByteArray& sha256);
-
 }  // namespace orvanta::check

@@ -9,8 +9,9 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "check_rules.h"

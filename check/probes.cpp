@@ -20,10 +20,6 @@ namespace {
 using app::CertificateCheck;
 using app::ExchangeError;
 
-QCoro::Task<app::ProcessOutcome> runListing(app::ProcessRunner& runner, app::ProcessCommand command) {
-    co_return co_await runner.run(std::move(command));
-}
-
 }  // namespace
 
 AdapterFacts probeAdapter(app::ProcessRunner& runner, std::chrono::milliseconds limit) {
@@ -31,7 +27,7 @@ AdapterFacts probeAdapter(app::ProcessRunner& runner, std::chrono::milliseconds 
     AdapterFacts facts;
     facts.program = command.program;
     try {
-        const std::optional<app::ProcessOutcome> outcome = waitWithin(runListing(runner, command), limit);
+        const std::optional<app::ProcessOutcome> outcome = waitWithin(runner.run(command), limit);
         if (!outcome) {
             facts.failure = QStringLiteral("did not end within %1").arg(app::describeLimit(limit));
             facts.timedOut = true;
@@ -117,9 +113,7 @@ QCoro::Task<AttemptFacts> askOnce(std::unique_ptr<app::HttpClient> client, Certi
         attempt.error = ExchangeError(ExchangeError::Kind::Other, error.what());
     }
     client->close();
-    for (const app::HopRecord& hop : client->hops()) {
-        attempt.hops.push_back(HopFacts{hop.url, hop.certificate});
-    }
+    attempt.hops = client->hops();
     co_return attempt;
 }
 

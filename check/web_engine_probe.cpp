@@ -4,12 +4,11 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QQmlEngine>
 #include <QTimer>
 #include <memory>
 
+#include "backend_loader.h"
 #include "browser_backend.h"
 #include "engine/process_surroundings.h"
 #include "exchange/exchange_limits.h"
@@ -26,31 +25,6 @@ constexpr char kTestPageTitle[] = "orvanta-check";
 constexpr char kTestPage[] =
     "data:text/html,<!doctype html><title>orvanta-check</title><link rel=icon "
     "href=data:,><p>orvanta-check</p>";
-
-// The plug-in loads its engine part from beside itself, which is beside the
-// program; so does the check. Once loaded, the web engine stays.
-BrowserBackend* loadBackend(QString* problem) {
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/liborvanta_webview_engine.so");
-    if (!QFileInfo(path).isFile()) {
-        *problem = QStringLiteral("The web engine part is missing: %1").arg(path);
-        return nullptr;
-    }
-    auto* library = new QLibrary(path);
-    library->setLoadHints(QLibrary::PreventUnloadHint);
-    if (!library->load()) {
-        *problem = QStringLiteral("The web engine cannot be loaded: %1").arg(library->errorString());
-        delete library;
-        return nullptr;
-    }
-    const auto entry =
-        reinterpret_cast<OrvantaBrowserBackendEntry>(library->resolve(ORVANTA_BROWSER_BACKEND_ENTRY));
-    BrowserBackend* backend = entry ? entry() : nullptr;
-    if (backend == nullptr) {
-        *problem = QStringLiteral("The web engine part is damaged: it has no browser to offer.");
-    }
-    return backend;
-}
 
 // What the browser's callbacks leave here; they may come after the wait has
 // ended, so they keep it alive.
@@ -101,8 +75,13 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
     clock.start();
     const QDeadlineTimer deadline(limit);
     const QString waited = QStringLiteral("within %1").arg(app::describeLimit(limit));
-    BrowserBackend* backend = loadBackend(&facts.failure);
+    // The plug-in loads its engine part from beside itself, which is beside
+    // the program; so does the check.
+    const webview::BackendLookup lookup =
+        webview::loadWebEngineBackendFrom(QCoreApplication::applicationDirPath());
+    BrowserBackend* backend = lookup.backend;
     if (backend == nullptr) {
+        facts.failure = lookup.problem;
         return facts;
     }
     if (const std::optional<QString> version = backend->runtimeVersion()) {

@@ -6,7 +6,4 @@ namespace orvanta::app {
 // with the controls it uses); call before loading DashboardWebView.
 void registerDashboardTypes();
 
-// Where the dashboard screen's page is, for a navigator to push.
-inline constexpr char kDashboardPageUrl[] = "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml";
-
 }  // namespace orvanta::app

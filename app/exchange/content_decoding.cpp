@@ -63,9 +63,6 @@ DecodedContent gunzip(QByteArrayView compressed, qint64 maxBytes) {
 
     QByteArray output;
     for (;;) {
-        if (output.size() > maxBytes) {
-            return failed(DecodedContent::Failure::TooLarge, tooLarge(maxBytes));
-        }
         // Room for one byte more than allowed, so going over the limit shows.
         const qsizetype room = std::min<qint64>(kOutputStep, maxBytes + 1 - output.size());
         const qsizetype before = output.size();

@@ -86,7 +86,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
                                                outcome.head.value("location"), redirects);
         switch (step.action) {
             case RedirectStep::Action::Deliver:
-                co_return deliver(request.url, std::move(outcome.head), std::move(outcome.body));
+                co_return deliver(request.url, outcome.head, std::move(outcome.body));
             case RedirectStep::Action::Refuse:
                 throw ExchangeError(Kind::Protocol, step.problem.toStdString());
             case RedirectStep::Action::Follow:
@@ -101,7 +101,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
 }
 
-HttpResponse HttpClient::deliver(const QUrl& url, HttpResponseHead head, QByteArray body) const {
+HttpResponse HttpClient::deliver(const QUrl& url, const HttpResponseHead& head, QByteArray body) const {
     DecodedContent decoded =
         decodeContent(head.value("content-encoding"), std::move(body), limits_.maxBodyBytes);
     switch (decoded.failure) {
@@ -118,8 +118,7 @@ HttpResponse HttpClient::deliver(const QUrl& url, HttpResponseHead head, QByteAr
                                     .arg(url.host(), decoded.problem)
                                     .toStdString());
     }
-    const qint64 status = head.statusCode;
-    return HttpResponse{status, std::move(decoded.body), std::move(head)};
+    return HttpResponse{head.statusCode, std::move(decoded.body)};
 }
 
 }  // namespace orvanta::app

@@ -27,14 +27,6 @@ class HttpsHop;
 struct HttpResponse {
     qint64 statusCode = 0;
     QByteArray body;
-    HttpResponseHead head;
-};
-
-// One hop of an exchange as it went: where it went and, once the handshake
-// got that far, how the server's certificate was judged.
-struct HopRecord {
-    QUrl url;
-    std::optional<CertificateVerdict> certificate;
 };
 
 // One HTTPS client for one attempt. Each hop (the request, then each
@@ -66,7 +58,7 @@ public:
     const std::vector<HopRecord>& hops() const { return hops_; }
 
 private:
-    HttpResponse deliver(const QUrl& url, HttpResponseHead head, QByteArray body) const;
+    HttpResponse deliver(const QUrl& url, const HttpResponseHead& head, QByteArray body) const;
 
     std::shared_ptr<const TrustPolicy> trust_;
     CertificateCheck check_;

@@ -232,8 +232,7 @@ bool HttpResponseParser::takeLine(QByteArray& line, qsizetype maxLength, bool co
         scanned_ = buffer_.size();
         const qsizetype pending = buffer_.size() - consumed_;
         if (countsAsHead && headBytes_ + pending > limits_.maxHeadBytes) {
-            fail(Failure::TooLarge,
-                 QStringLiteral("its head is larger than %1 bytes").arg(limits_.maxHeadBytes));
+            failHeadTooLarge();
         } else if (!countsAsHead && pending > maxLength) {
             fail(Failure::Malformed,
                  QStringLiteral("a chunk size line is longer than %1 bytes").arg(maxLength));
@@ -244,8 +243,7 @@ bool HttpResponseParser::takeLine(QByteArray& line, qsizetype maxLength, bool co
     if (countsAsHead) {
         headBytes_ += length;
         if (headBytes_ > limits_.maxHeadBytes) {
-            return fail(Failure::TooLarge,
-                        QStringLiteral("its head is larger than %1 bytes").arg(limits_.maxHeadBytes));
+            return failHeadTooLarge();
         }
     } else if (length > maxLength) {
         return fail(Failure::Malformed,
@@ -382,8 +380,7 @@ bool HttpResponseParser::chooseFraming() {
             const std::optional<qint64> value = parseDecimal(digits);
             if (!value) {
                 if (digits.size() > kMaxLengthDigits && std::all_of(digits.begin(), digits.end(), isDigit)) {
-                    return fail(Failure::TooLarge,
-                                QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+                    return failBodyTooLarge();
                 }
                 return fail(
                     Failure::Malformed,
@@ -397,8 +394,7 @@ bool HttpResponseParser::chooseFraming() {
             length = value;
         }
         if (*length > limits_.maxBodyBytes) {
-            return fail(Failure::TooLarge,
-                        QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+            return failBodyTooLarge();
         }
         framing_ = Framing::ContentLength;
         remaining_ = *length;
@@ -421,8 +417,7 @@ bool HttpResponseParser::readChunkSize(const QByteArray& line) {
     qint64 size = 0;
     while (digits < line.size() && hexValue(line[digits]) >= 0) {
         if (digits == kMaxChunkSizeDigits) {
-            return fail(Failure::TooLarge,
-                        QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+            return failBodyTooLarge();
         }
         size = size * 16 + hexValue(line[digits]);
         ++digits;
@@ -436,8 +431,7 @@ bool HttpResponseParser::readChunkSize(const QByteArray& line) {
                     QStringLiteral("a chunk size is not a hexadecimal number (%1)").arg(excerpt(line)));
     }
     if (size > limits_.maxBodyBytes - body_.size()) {
-        return fail(Failure::TooLarge,
-                    QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+        return failBodyTooLarge();
     }
     if (size == 0) {
         stage_ = Stage::Trailers;
@@ -451,8 +445,7 @@ bool HttpResponseParser::readChunkSize(const QByteArray& line) {
 
 bool HttpResponseParser::appendBody(QByteArrayView bytes) {
     if (body_.size() + bytes.size() > limits_.maxBodyBytes) {
-        return fail(Failure::TooLarge,
-                    QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
+        return failBodyTooLarge();
     }
     body_.append(bytes);
     return true;
@@ -470,6 +463,16 @@ bool HttpResponseParser::fail(Failure failure, QString problem) {
     problem_ = std::move(problem);
     body_.clear();
     return false;
+}
+
+bool HttpResponseParser::failHeadTooLarge() {
+    return fail(Failure::TooLarge,
+                QStringLiteral("its head is larger than %1 bytes").arg(limits_.maxHeadBytes));
+}
+
+bool HttpResponseParser::failBodyTooLarge() {
+    return fail(Failure::TooLarge,
+                QStringLiteral("its body is larger than %1 bytes").arg(limits_.maxBodyBytes));
 }
 
 }  // namespace orvanta::app

@@ -92,6 +92,8 @@ private:
     bool appendBody(QByteArrayView bytes);
     void complete();
     bool fail(Failure failure, QString problem);
+    bool failHeadTooLarge();
+    bool failBodyTooLarge();
 
     HttpParserLimits limits_;
     bool answersHeadRequest_;

@@ -23,6 +23,10 @@ QString namesProblem(const CertificateNames& names, const QString& host) {
 
 }  // namespace
 
+QString fingerprintText(const QByteArray& sha256) {
+    return QString::fromLatin1(sha256.toHex(':').toUpper());
+}
+
 TrustPolicy::TrustPolicy(const LoginSettings& settings) : TrustPolicy(settings, QByteArray()) {}
 
 TrustPolicy::TrustPolicy(const LoginSettings& settings, QByteArray rootsPem)
@@ -39,10 +43,6 @@ bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
            description.find("HandshakeException") != std::string_view::npos;
 }
 
-bool TrustPolicy::certificateNamesHost(const CertificateNames& names, const QString& host) const {
-    return orvanta::app::certificateNamesHost(names, host);
-}
-
 CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const QString& host,
                                                  const PeerCertificate& peer) const {
     CertificateVerdict verdict;
@@ -50,6 +50,8 @@ CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const Q
     verdict.sha256 = QCryptographicHash::hash(peer.der, QCryptographicHash::Sha256);
 
     QStringList problems = peer.validationErrors;
+    // Our own name check on top of the TLS library's, which also lets a
+    // common name count beside subject alternative names.
     if (!certificateNamesHost(peer.names, host)) {
         problems.append(namesProblem(peer.names, host));
     }
@@ -59,14 +61,14 @@ CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const Q
         return verdict;
     }
     if (check == CertificateCheck::Fallback) {
-        if (acceptsFailedCertificate(host, peer.der)) {
+        if (!peer.der.isEmpty() && pinsFingerprint(host, verdict.sha256)) {
             verdict.outcome = CertificateVerdict::Outcome::Pinned;
             verdict.reason = QStringLiteral("pinned for the fallback host %1").arg(host);
             return verdict;
         }
         problems.append(isFallbackHost(host)
                             ? QStringLiteral("its SHA-256 fingerprint %1 is not pinned")
-                                  .arg(QString::fromLatin1(verdict.sha256.toHex(':').toUpper()))
+                                  .arg(fingerprintText(verdict.sha256))
                             : QStringLiteral("%1 is not one of the fallback hosts").arg(host));
     }
     verdict.outcome = CertificateVerdict::Outcome::Refused;
@@ -80,14 +82,13 @@ bool TrustPolicy::isFallbackHost(const QString& host) const {
 }
 
 bool TrustPolicy::acceptsFailedCertificate(const QString& host, const QByteArray& derCertificate) const {
-    if (host.isEmpty() || derCertificate.isEmpty()) {
-        return false;
-    }
-    if (!isFallbackHost(host)) {
-        return false;
-    }
-    const QByteArray fingerprint = QCryptographicHash::hash(derCertificate, QCryptographicHash::Sha256);
-    return std::find(pinnedSha256_.cbegin(), pinnedSha256_.cend(), fingerprint) != pinnedSha256_.cend();
+    return !derCertificate.isEmpty() &&
+           pinsFingerprint(host, QCryptographicHash::hash(derCertificate, QCryptographicHash::Sha256));
+}
+
+bool TrustPolicy::pinsFingerprint(const QString& host, const QByteArray& sha256) const {
+    return isFallbackHost(host) &&
+           std::find(pinnedSha256_.cbegin(), pinnedSha256_.cend(), sha256) != pinnedSha256_.cend();
 }
 
 }  // namespace orvanta::app

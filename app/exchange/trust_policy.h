@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "exchange/api_result.h"
@@ -45,6 +47,17 @@ struct CertificateVerdict {
     bool accepted() const { return outcome != Outcome::Refused; }
 };
 
+// A certificate's SHA-256 fingerprint as people compare it: upper-case hex
+// pairs joined by colons.
+QString fingerprintText(const QByteArray& sha256);
+
+// One hop of an exchange as it went: where it went and, once the handshake
+// got that far, how the server's certificate was judged.
+struct HopRecord {
+    QUrl url;
+    std::optional<CertificateVerdict> certificate;
+};
+
 // Everything that decides which servers the client trusts: the three fallback
 // hosts, the pinned certificates and the roots the validating client trusts.
 // Built once at start from the settings and handed to every component that
@@ -72,12 +85,6 @@ public:
     // peer sent is pinned.
     bool acceptsFailedCertificate(const QString& host, const QByteArray& derCertificate) const;
 
-    // Does the certificate name this host? Asked after the TLS library has
-    // validated a certificate, whose own name check also lets a common name
-    // count beside subject alternative names; here only the alternative
-    // names count when there are any.
-    bool certificateNamesHost(const CertificateNames& names, const QString& host) const;
-
     // The one rule for every connection of every hop: validated by the
     // library and naming the host; or else, for the fallback client only,
     // accepted by the pin rule.
@@ -90,6 +97,7 @@ public:
 
 private:
     bool isFallbackHost(const QString& host) const;
+    bool pinsFingerprint(const QString& host, const QByteArray& sha256) const;
 
     std::array<QString, 3> fallbackHosts_;
     std::vector<QByteArray> pinnedSha256_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "check_rules.h"
+#include "environment_lookup.h"
 
 namespace orvanta::check {
 namespace {
@@ -18,14 +19,8 @@ using app::CertificateCheck;
 using app::CertificateVerdict;
 using app::ExchangeError;
 using Outcome = CertificateVerdict::Outcome;
-using Environment = std::map<std::string, QString>;
-
-app::EnvironmentLookup lookupIn(Environment environment) {
-    return [environment = std::move(environment)](const char* name) {
-        const auto found = environment.find(name);
-        return found == environment.end() ? QString() : found->second;
-    };
-}
+using testing::Environment;
+using testing::lookupIn;
 
 std::string text(const CheckResult& result) {
     return result.detail.toStdString();
@@ -262,7 +257,7 @@ struct ExchangeCase {
 };
 
 TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
-    const std::string print = fingerprint(kSha256).toStdString();
+    const std::string print = app::fingerprintText(kSha256).toStdString();
     const ExchangeCase cases[] = {
         {"Validated",
          exchange({answered(kValidating, {{kEndpoint, verdict(Outcome::Validated, "validated")}}, 405)}),

@@ -81,7 +81,6 @@ TEST_P(TransportTable, ServerSawAndCallerGot) {
 
 const Saw kOneRequest{.connections = 1, .handshakes = 1, .requests = 1, .password = true};
 const Saw kBothRefused{.connections = 2, .handshakes = 0, .requests = 0, .password = false};
-const Expected kOkJson{.status = 200, .body = kJson};
 
 INSTANTIATE_TEST_SUITE_P(
     Trust, TransportTable,

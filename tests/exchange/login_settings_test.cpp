@@ -3,14 +3,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
-#include <map>
 
+#include "environment_lookup.h"
 #include "exchange/login_settings.h"
 
 namespace orvanta::app {
 namespace {
 
-using Environment = std::map<std::string, QString>;
+using testing::Environment;
 
 // Where the service host, fallback hosts and pins came from, in that order.
 using Origins = std::array<SettingOrigin, 3>;
@@ -40,12 +40,7 @@ const std::vector<QByteArray> kDefaultPins = {QByteArray(32, '\0')};
 Loaded load(const Environment& environment, const BuiltInLoginSettings& builtIn = kUnlocked) {
     Loaded loaded;
     const LoadedLoginSettings withOrigins = loadLoginSettingsWithOrigins(
-        builtIn,
-        [&](const char* name) {
-            const auto found = environment.find(name);
-            return found == environment.end() ? QString() : found->second;
-        },
-        [&](const QString& problem) { loaded.problems << problem; });
+        builtIn, testing::lookupIn(environment), [&](const QString& problem) { loaded.problems << problem; });
     loaded.settings = withOrigins.settings;
     loaded.origins = {withOrigins.serviceHost, withOrigins.fallbackHosts, withOrigins.pinnedSha256};
     return loaded;

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "environment_lookup.h"
 #include "exchange/proxy_choice.h"
 
 namespace orvanta::app {
 namespace {
 
 using Type = ProxyChoice::Type;
-using Environment = std::map<std::string, QString>;
+using testing::Environment;
 
 struct ProxyCase {
     const char* name;
@@ -23,10 +22,7 @@ class ProxyFromEnvironment : public ::testing::TestWithParam<ProxyCase> {};
 
 TEST_P(ProxyFromEnvironment, Chooses) {
     const ProxyCase& c = GetParam();
-    const ProxyChoice choice = proxyForUrl(QUrl(c.url), [&](const char* name) {
-        const auto found = c.environment.find(name);
-        return found == c.environment.end() ? QString() : found->second;
-    });
+    const ProxyChoice choice = proxyForUrl(QUrl(c.url), testing::lookupIn(c.environment));
     EXPECT_EQ(choice.type, c.type) << choice.problem.toStdString();
     EXPECT_EQ(choice.host, c.host);
     EXPECT_EQ(choice.port, c.port);

@@ -30,7 +30,7 @@ TEST(EnvProxy, IsUsedUnlessNoProxyNamesTheHost) {
         ClientOptions options;
         options.proxyEnvironment = row.environment;
         auto client = makeClient(options);
-        expectOutcome(run(*client, urlOf(server)), {.status = 200, .body = kJson});
+        expectOutcome(run(*client, urlOf(server)), kOkJson);
         connectTunnels += row.connectTunnels;
         socksTunnels += row.socksTunnels;
         ASSERT_EQ(connectProxy.targets().size(), connectTunnels);
@@ -56,7 +56,7 @@ TEST(EnvProxy, EveryHopTakesItsOwnChoice) {
     options.proxyEnvironment = {{"https_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port())},
                                 {"no_proxy", "127.0.0.1"}};
     auto client = makeClient(options);
-    expectOutcome(run(*client, urlOf(first)), {.status = 200, .body = kJson});
+    expectOutcome(run(*client, urlOf(first)), kOkJson);
     EXPECT_EQ(proxy.targets(), std::vector<QByteArray>{"localhost:" + QByteArray::number(first.port())});
     EXPECT_EQ(sawBy(second).requests, 1);
 }

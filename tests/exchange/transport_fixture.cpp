@@ -51,13 +51,6 @@ std::variant<Result, ExchangeError> runOnEventLoop(QCoro::Task<Result> task) {
 
 }  // namespace
 
-EnvironmentLookup lookupIn(Environment environment) {
-    return [environment = std::move(environment)](const char* name) {
-        const auto found = environment.find(name);
-        return found == environment.end() ? QString() : found->second;
-    };
-}
-
 const Pki& pki() {
     static const Pki instance = [] {
         Pki made;

@@ -13,6 +13,7 @@
 #include <string>
 #include <variant>
 
+#include "environment_lookup.h"
 #include "exchange/login_client.h"
 #include "tls_test_server.h"
 
@@ -20,8 +21,9 @@ namespace orvanta::app::transport_tests {
 
 using namespace std::chrono_literals;
 using Kind = ExchangeError::Kind;
-using Environment = std::map<std::string, QString>;
 using testing::Credential;
+using testing::Environment;
+using testing::lookupIn;
 using testing::ServerConnection;
 using testing::TestServer;
 
@@ -31,8 +33,6 @@ inline const FormFields kFields = {
 inline const QByteArray kJson = R"({"status":"success"})";
 inline const QByteArray kOk = testing::httpResponse(200, kJson, "content-type: application/json\r\n");
 inline const QString kLoginPath = "/center/api/center_login_api.php";
-
-EnvironmentLookup lookupIn(Environment environment);
 
 // Certificates made once for the whole run. The server certificates name
 // localhost and 127.0.0.1, except `commonNameOnly`, which names localhost
@@ -119,6 +119,8 @@ struct Expected {
     Kind kind = Kind::Other;
     QString text{};
 };
+// The login service's plain success: kOk, as the caller gets it.
+inline const Expected kOkJson{.status = 200, .body = kJson};
 void expectOutcome(const Outcome& outcome, const Expected& expected, quint16 portA = 0, quint16 portB = 0);
 
 }  // namespace orvanta::app::transport_tests

@@ -10,8 +10,6 @@
 namespace orvanta::app::transport_tests {
 namespace {
 
-const Expected kOkJson{.status = 200, .body = kJson};
-
 // Answers one request with `answer`, then ends the TLS session and/or the
 // TCP connection as asked.
 TestServer::Handler answerThen(QByteArray answer, bool closeNotify, bool closeTcp) {

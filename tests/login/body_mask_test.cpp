@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "escaped_line.h"
+
 namespace orvanta::app {
 namespace {
 
@@ -25,7 +27,7 @@ void PrintTo(const ExactCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class BodyMaskExact : public testing::TestWithParam<ExactCase> {};
+class BodyMaskExact : public ::testing::TestWithParam<ExactCase> {};
 
 TEST_P(BodyMaskExact, MasksExactlyTheValue) {
     EXPECT_EQ(mask(GetParam().body), GetParam().masked);
@@ -33,7 +35,7 @@ TEST_P(BodyMaskExact, MasksExactlyTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BodyMaskExact,
-    testing::Values(
+    ::testing::Values(
         ExactCase{
             "TypicalAnswer",
             R"({"success":true,"session_id":"k3j4h5","center_name":"North","dashboard_url":"https://c/d"})",
@@ -88,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"NothingToMask", "<h1>500 Internal Server Error</h1>",
                   "<h1>500 Internal Server Error</h1>"},
         ExactCase{"EmptyBody", "", ""}),
-    [](const testing::TestParamInfo<ExactCase>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<ExactCase>& info) { return info.param.what; });
 
 // Shapes where only the absence of the value matters.
 struct HiddenCase {
@@ -101,7 +103,7 @@ void PrintTo(const HiddenCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-class BodyMaskHides : public testing::TestWithParam<HiddenCase> {};
+class BodyMaskHides : public ::testing::TestWithParam<HiddenCase> {};
 
 TEST_P(BodyMaskHides, NoSecretSurvives) {
     const std::string masked = mask(GetParam().body);
@@ -112,7 +114,7 @@ TEST_P(BodyMaskHides, NoSecretSurvives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BodyMaskHides,
-    testing::Values(
+    ::testing::Values(
         HiddenCase{
             "ArrayOfObjects",
             R"([{"session_id":"ZQ1"},{"PHPSESSID":"ZQ2","n":{"session_id":"ZQ3"}},{"session_id":4567}])",
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return body;
                    }(),
                    {"ZQ"}}),
-    [](const testing::TestParamInfo<HiddenCase>& info) { return info.param.what; });
+    [](const ::testing::TestParamInfo<HiddenCase>& info) { return info.param.what; });
 
 TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
     // Patterns that make a naive scanner quadratic: unclosed values and names
@@ -165,34 +167,6 @@ TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
     }
 }
 
-// Reads an escaped line back; nothing when a backslash starts no escape.
-std::optional<QString> unescape(const QString& line) {
-    QString text;
-    for (qsizetype at = 0; at < line.size(); ++at) {
-        if (line[at] != u'\\') {
-            text.append(line[at]);
-            continue;
-        }
-        if (++at >= line.size()) {
-            return std::nullopt;
-        }
-        const QChar kind = line[at];
-        if (kind == u'\\' || kind == u'n' || kind == u'r' || kind == u't') {
-            text.append(kind == u'n' ? u'\n' : kind == u'r' ? u'\r' : kind == u't' ? u'\t' : u'\\');
-            continue;
-        }
-        const int digits = kind == u'x' ? 2 : kind == u'u' ? 4 : 0;
-        bool ok = digits > 0 && line.size() - at > digits;
-        const uint code = ok ? line.mid(at + 1, digits).toUInt(&ok, 16) : 0;
-        if (!ok) {
-            return std::nullopt;
-        }
-        text.append(QChar(static_cast<char16_t>(code)));
-        at += digits;
-    }
-    return text;
-}
-
 TEST(EscapeToOneLine, KeepsTheTextReadableAndOnOneLine) {
     struct Case {
         const char* what;
@@ -217,7 +191,9 @@ TEST(EscapeToOneLine, KeepsTheTextReadableAndOnOneLine) {
     for (const Case& c : cases) {
         const QString line = escapeToOneLine(c.text);
         EXPECT_EQ(line, c.line) << c.what;
-        EXPECT_EQ(unescape(line), std::optional<QString>(c.text)) << c.what;
+        const std::optional<testing::ReadBack> read = testing::readBack(line);
+        EXPECT_EQ(read ? std::optional<QString>(read->text) : std::nullopt, std::optional<QString>(c.text))
+            << c.what;
     }
 }
 

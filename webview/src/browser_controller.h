@@ -7,21 +7,13 @@
 #include <map>
 #include <memory>
 
+#include "backend_loader.h"
 #include "browser_backend.h"
 #include "display_binding.h"
 #include "orvanta/webview_service.h"
 #include "spare_instance.h"
 
 namespace orvanta::webview {
-
-// The web-engine part, when it can be found.
-struct BackendLookup {
-    BrowserBackend* backend = nullptr;
-    // The part is there but unusable (not merely absent).
-    bool broken = false;
-    QString problem;
-};
-using BackendSource = std::function<BackendLookup()>;
 
 // The rules every controller keeps, whatever browser is behind it: what is
 // refused before initialisation, what is answered without effect after

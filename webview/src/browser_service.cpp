@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
 #include <cstdio>
 #include <utility>
 
@@ -68,28 +67,7 @@ QString thisLibraryFolder() {
 BackendLookup loadWebEngineBackend() {
     // The web engine is large; it is loaded when a dashboard first needs it,
     // never at start-up, and then stays for the life of the process.
-    static const BackendLookup lookup = [] {
-        BackendLookup found;
-        const QString path = thisLibraryFolder() + QStringLiteral("/liborvanta_webview_engine.so");
-        if (!QFileInfo(path).isFile()) {
-            found.problem = QStringLiteral("The web engine part is missing: %1").arg(path);
-            return found;
-        }
-        auto* library = new QLibrary(path);
-        if (!library->load()) {
-            found.problem = QStringLiteral("The web engine cannot be loaded: %1").arg(library->errorString());
-            delete library;
-            return found;
-        }
-        const auto entry =
-            reinterpret_cast<OrvantaBrowserBackendEntry>(library->resolve(ORVANTA_BROWSER_BACKEND_ENTRY));
-        found.backend = entry ? entry() : nullptr;
-        if (found.backend == nullptr) {
-            found.broken = true;
-            found.problem = QStringLiteral("The web engine part is damaged: it has no browser to offer.");
-        }
-        return found;
-    }();
+    static const BackendLookup lookup = loadWebEngineBackendFrom(thisLibraryFolder());
     return lookup;
 }
 

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "browser_controller.h"
-
 namespace orvanta::webview {
 
 SpareInstance::SpareInstance(BackendSource backends, QPointer<QQmlEngine> engine)

@@ -5,13 +5,11 @@
 #include <functional>
 #include <memory>
 
+#include "backend_loader.h"
 #include "browser_backend.h"
 #include "orvanta/webview_service.h"
 
 namespace orvanta::webview {
-
-struct BackendLookup;
-using BackendSource = std::function<BackendLookup()>;
 
 // At most one browser instance made ahead of need, with its own fresh
 // profile, so that the next dashboard does not wait for the web engine to
