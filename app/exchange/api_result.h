@@ -22,11 +22,17 @@ using FormFields = std::vector<std::pair<QString, QString>>;
 class ExchangeError : public std::runtime_error {
 public:
     enum class Kind { Tls, Timeout, Connection, Protocol, Decoding, Other };
-    ExchangeError(Kind kind, const std::string& description) : std::runtime_error(description), kind_(kind) {}
+    ExchangeError(Kind kind, const std::string& description, std::string transportReport = {})
+        : std::runtime_error(description), kind_(kind), transportReport_(std::move(transportReport)) {}
     Kind kind() const { return kind_; }
+    // What the socket and TLS library themselves said about the connection,
+    // when they said anything. Never holds bytes the server sent, unlike
+    // what(), which may quote a status line or a header value.
+    const std::string& transportReport() const { return transportReport_; }
 
 private:
     Kind kind_;
+    std::string transportReport_;
 };
 
 }  // namespace orvanta::app

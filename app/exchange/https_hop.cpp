@@ -229,7 +229,7 @@ void HttpsHop::onSocketError(QAbstractSocket::SocketError error) {
             return;
         case Phase::Connecting:
             if (!isTlsError(error)) {
-                failWith(Kind::Connection, connectFailure(error));
+                failWith(Kind::Connection, connectFailure(error), socket_->errorString());
                 return;
             }
             [[fallthrough]];
@@ -243,7 +243,8 @@ void HttpsHop::onSocketError(QAbstractSocket::SocketError error) {
                          QStringLiteral("The TLS handshake with %1 failed: %2")
                              .arg(hostAndPort(), error == QAbstractSocket::RemoteHostClosedError
                                                      ? QStringLiteral("the server closed the connection")
-                                                     : socket_->errorString()));
+                                                     : socket_->errorString()),
+                         socket_->errorString());
             }
             return;
         case Phase::Sending:
@@ -256,8 +257,10 @@ void HttpsHop::onSocketError(QAbstractSocket::SocketError error) {
             }
             readAnswer();
             if (phase_ != Phase::Done) {
-                failWith(Kind::Connection, QStringLiteral("The connection to %1 broke: %2")
-                                               .arg(hostAndPort(), socket_->errorString()));
+                failWith(Kind::Connection,
+                         QStringLiteral("The connection to %1 broke: %2")
+                             .arg(hostAndPort(), socket_->errorString()),
+                         socket_->errorString());
             }
             return;
     }
@@ -299,8 +302,9 @@ void HttpsHop::onResponseHeadLimit() {
                                 .arg(hostAndPort(), describeLimit(settings_.limits.responseHead), progress));
 }
 
-void HttpsHop::failWith(ExchangeError::Kind kind, const QString& description) {
-    outcome_.error = ExchangeError(kind, description.toStdString());
+void HttpsHop::failWith(ExchangeError::Kind kind, const QString& description,
+                        const QString& transportReport) {
+    outcome_.error = ExchangeError(kind, description.toStdString(), transportReport.toStdString());
     finish();
 }
 

@@ -90,7 +90,9 @@ private:
     void readAnswer();
     void endOfAnswer();
     void checkAnswer();
-    void failWith(ExchangeError::Kind kind, const QString& description);
+    // `transportReport`: the socket's own words about the connection, if the
+    // failure came from it.
+    void failWith(ExchangeError::Kind kind, const QString& description, const QString& transportReport = {});
     void finishWithAnswer();
     void finish();
 

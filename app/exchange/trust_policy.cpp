@@ -36,11 +36,14 @@ TrustPolicy::TrustPolicy(const LoginSettings& settings, QByteArray rootsPem)
 
 bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
     // The markers are exact and case-sensitive: they catch a TLS failure that
-    // reaches us wrapped inside another error of the HTTP client.
-    const std::string_view description = error.what();
+    // reaches us wrapped inside another error of the HTTP client. They are
+    // looked for only in what the transport reported itself: a server that
+    // passed validation must not earn the password a second time by writing
+    // a marker into its status line or a header.
+    const std::string_view report = error.transportReport();
     return error.kind() == ExchangeError::Kind::Tls ||
-           description.find("CERTIFICATE_VERIFY_FAILED") != std::string_view::npos ||
-           description.find("HandshakeException") != std::string_view::npos;
+           report.find("CERTIFICATE_VERIFY_FAILED") != std::string_view::npos ||
+           report.find("HandshakeException") != std::string_view::npos;
 }
 
 CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const QString& host,

@@ -75,8 +75,9 @@ public:
     TrustPolicy(const LoginSettings& settings, QByteArray rootsPem);
 
     // May this failure of the validating attempt be retried, once, with the
-    // fallback client? Any TLS-layer failure, or a failure whose text shows a
-    // certificate or handshake problem wrapped inside another error.
+    // fallback client? Any TLS-layer failure, or a failure whose transport
+    // report shows a certificate or handshake problem wrapped inside another
+    // error; the description, which may quote the server, is not read.
     bool mayRetryWithFallback(const ExchangeError& error) const;
 
     // Is a certificate that failed validation acceptable anyway for this

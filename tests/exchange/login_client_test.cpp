@@ -227,18 +227,22 @@ TEST(TransportRefused, IsReportedAfterOneAttempt) {
 }
 
 // A wrapped certificate failure that is not itself a TLS error still earns
-// the one retry; every other error is passed on at once.
+// the one retry, when the transport itself reported it; every other error is
+// passed on at once.
 TEST(TransportMarkerWords, LeadToExactlyOneRetryWithANewBoundary) {
     struct Row {
         const char* text;
+        const char* transportReport;
         int attempts;
     };
-    for (const Row row : {Row{"wrapped CERTIFICATE_VERIFY_FAILED", 2}, Row{"HandshakeException: alert", 2},
-                          Row{"certificate verify failed", 1}}) {
+    for (const Row row : {Row{"wrapped", "wrapped CERTIFICATE_VERIFY_FAILED", 2},
+                          Row{"broke", "HandshakeException: alert", 2},
+                          Row{"certificate verify failed", "certificate verify failed", 1},
+                          Row{"quoted: HandshakeException CERTIFICATE_VERIFY_FAILED", "", 1}}) {
         SCOPED_TRACE(row.text);
         TestServer server(pki().trusted, {}, TestServer::answerEach(kOk));
         auto client = makeClient();
-        client->firstAttemptError = ExchangeError(Kind::Protocol, row.text);
+        client->firstAttemptError = ExchangeError(Kind::Protocol, row.text, row.transportReport);
         const Outcome outcome = run(*client, urlOf(server));
         EXPECT_EQ(client->attempts, row.attempts);
         ASSERT_EQ(server.requests().size(), static_cast<size_t>(row.attempts));
@@ -251,6 +255,39 @@ TEST(TransportMarkerWords, LeadToExactlyOneRetryWithANewBoundary) {
             EXPECT_STREQ(std::get<ExchangeError>(outcome).what(), row.text);
         }
         EXPECT_TRUE(server.waitForNoOpenConnections(2s));
+    }
+}
+
+// A server the validating client accepted may write the marker words
+// anywhere in its answer: the password still goes to it exactly once.
+TEST(TransportMarkerWords, InAValidatedServersAnswerEarnNoRetry) {
+    struct Row {
+        const char* name;
+        QByteArray response;
+    };
+    const QByteArray json = kJson;
+    for (const Row& row : {
+             Row{"status line", "HandshakeException 200 OK\r\ncontent-length: 0\r\n\r\n"},
+             Row{"reason phrase",
+                 "HTTP/1.1 200 CERTIFICATE_VERIFY_FAILED HandshakeException\r\n"
+                 "content-length: 2\r\n\r\n{}"},
+             Row{"content coding",
+                 "HTTP/1.1 200 OK\r\ncontent-encoding: CERTIFICATE_VERIFY_FAILED\r\n"
+                 "content-length: 2\r\n\r\n{}"},
+             Row{"header name", "HTTP/1.1 200 OK\r\nHandshakeException CERTIFICATE_VERIFY_FAILED\r\n\r\n"},
+             Row{"chunk size",
+                 "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n"
+                 "HandshakeException\r\n"},
+             Row{"body of a 500",
+                 "HTTP/1.1 500 Oops\r\ncontent-length: 45\r\n\r\n"
+                 "HandshakeException: CERTIFICATE_VERIFY_FAILED"},
+         }) {
+        SCOPED_TRACE(row.name);
+        TestServer server(pki().trusted, {}, TestServer::answerEach(row.response));
+        auto client = makeClient();
+        const Outcome outcome = run(*client, urlOf(server));
+        EXPECT_EQ(client->attempts, 1) << describe(outcome);
+        EXPECT_EQ(sawBy(server), kOneRequest);
     }
 }
 

@@ -16,6 +16,8 @@ struct RetryCase {
     const char* name;
     Kind kind;
     const char* text;
+    // What the transport itself said about the connection.
+    const char* transportReport;
     bool expected;
 };
 
@@ -24,22 +26,28 @@ class TrustPolicyRetry : public ::testing::TestWithParam<RetryCase> {};
 TEST_P(TrustPolicyRetry, OnlyATlsOrWrappedCertificateFailure) {
     const RetryCase& c = GetParam();
     const TrustPolicy trust{LoginSettings{}};
-    EXPECT_EQ(trust.mayRetryWithFallback(ExchangeError(c.kind, c.text)), c.expected);
+    EXPECT_EQ(trust.mayRetryWithFallback(ExchangeError(c.kind, c.text, c.transportReport)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrustPolicyRetry,
-    ::testing::Values(RetryCase{"AnyTlsError", Kind::Tls, "SSL handshake failed", true},
-                      RetryCase{"TlsErrorWithoutText", Kind::Tls, "", true},
-                      RetryCase{"WrappedVerifyFailure", Kind::Connection,
-                                "wrapped: CERTIFICATE_VERIFY_FAILED: self signed", true},
-                      RetryCase{"WrappedHandshake", Kind::Other, "HandshakeException: alert", true},
-                      RetryCase{"MarkerIsCaseSensitive", Kind::Protocol, "certificate_verify_failed", false},
-                      RetryCase{"HandshakeMarkerIsCaseSensitive", Kind::Protocol, "handshakeexception",
-                                false},
-                      RetryCase{"RefusedConnection", Kind::Connection, "Connection refused", false},
-                      RetryCase{"TimeOut", Kind::Timeout, "no response head within 30 s", false},
-                      RetryCase{"BadBody", Kind::Decoding, "not UTF-8", false}),
+    ::testing::Values(
+        RetryCase{"AnyTlsError", Kind::Tls, "SSL handshake failed", "", true},
+        RetryCase{"TlsErrorWithoutText", Kind::Tls, "", "", true},
+        RetryCase{"WrappedVerifyFailure", Kind::Connection, "wrapped: CERTIFICATE_VERIFY_FAILED",
+                  "wrapped: CERTIFICATE_VERIFY_FAILED: self signed", true},
+        RetryCase{"WrappedHandshake", Kind::Other, "broke", "HandshakeException: alert", true},
+        RetryCase{"MarkerIsCaseSensitive", Kind::Connection, "broke", "certificate_verify_failed", false},
+        RetryCase{"HandshakeMarkerIsCaseSensitive", Kind::Connection, "broke", "handshakeexception", false},
+        // A validated server's own bytes quoted in the description earn nothing.
+        RetryCase{"MarkerInAQuotedStatusLine", Kind::Protocol,
+                  "The answer from localhost:8443 is not valid HTTP: \"HandshakeException 200 OK\"", "",
+                  false},
+        RetryCase{"MarkerInAQuotedHeaderValue", Kind::Decoding,
+                  "could not be decoded: unsupported content coding CERTIFICATE_VERIFY_FAILED", "", false},
+        RetryCase{"RefusedConnection", Kind::Connection, "Connection refused", "Connection refused", false},
+        RetryCase{"TimeOut", Kind::Timeout, "no response head within 30 s", "", false},
+        RetryCase{"BadBody", Kind::Decoding, "not UTF-8", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
