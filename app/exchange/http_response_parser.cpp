@@ -271,13 +271,16 @@ bool HttpResponseParser::readStatusLine(const QByteArray& line) {
                     QStringLiteral("its status line is not HTTP/1.x (%1)").arg(excerpt(line)));
     }
     const QByteArrayView code = QByteArrayView(line).sliced(9, 3);
-    const bool codeOk = std::all_of(code.begin(), code.end(), isDigit) && code[0] != '0' &&
+    // Status codes run from 100 to 599 (RFC 9110); anything else is no answer
+    // a client can act on.
+    const bool codeOk = std::all_of(code.begin(), code.end(), isDigit) && code[0] >= '1' && code[0] <= '5' &&
                         (line.size() == 12 || line[12] == ' ');
     if (!codeOk) {
         return fail(Failure::Malformed,
                     QStringLiteral("its status code is not valid (%1)").arg(excerpt(line)));
     }
     head_ = HttpResponseHead{};
+    http10_ = line[7] == '0';
     head_.statusCode = code.toInt();
     head_.reason = line.mid(13);
     headerFields_ = 0;
@@ -340,6 +343,18 @@ bool HttpResponseParser::headEnded() {
         stage_ = Stage::StatusLine;
         return true;
     }
+    // Two different targets merged into one address would take the client
+    // somewhere neither field names.
+    QByteArray location;
+    for (const HttpHeader& header : head_.headers) {
+        if (header.name != "location") {
+            continue;
+        }
+        if (!location.isNull() && header.value != location) {
+            return fail(Failure::Malformed, QStringLiteral("it has two different location fields"));
+        }
+        location = header.value.isNull() ? QByteArray("") : header.value;
+    }
     state_ = State::ReadingBody;
     headComplete_ = true;
     return chooseFraming();
@@ -354,6 +369,12 @@ bool HttpResponseParser::chooseFraming() {
     }
     const QByteArray transferEncoding = head_.value("transfer-encoding");
     if (!transferEncoding.isNull()) {
+        if (http10_) {
+            // A sender that speaks HTTP/1.0 cannot have used one, so the field
+            // is not to be trusted with the framing (RFC 9112, 6.1).
+            return fail(Failure::Malformed,
+                        QStringLiteral("it is an HTTP/1.0 answer with a transfer coding"));
+        }
         // The transfer coding overrides any content-length.
         QList<QByteArray> codings;
         for (const QByteArray& coding : transferEncoding.split(',')) {
@@ -413,11 +434,17 @@ bool HttpResponseParser::chooseFraming() {
 
 bool HttpResponseParser::readChunkSize(const QByteArray& line) {
     // "1a2b" with optional white space and ";extensions" after it.
+    // Leading zeros add nothing to the size; only the digits after them count
+    // towards the limit.
     qsizetype digits = 0;
+    qsizetype significantDigits = 0;
     qint64 size = 0;
     while (digits < line.size() && hexValue(line[digits]) >= 0) {
-        if (digits == kMaxChunkSizeDigits) {
-            return failBodyTooLarge();
+        if (size > 0 || hexValue(line[digits]) > 0) {
+            if (significantDigits == kMaxChunkSizeDigits) {
+                return failBodyTooLarge();
+            }
+            ++significantDigits;
         }
         size = size * 16 + hexValue(line[digits]);
         ++digits;

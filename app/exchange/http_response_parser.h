@@ -112,6 +112,8 @@ private:
     qsizetype scanned_ = 0;
     qsizetype headBytes_ = 0;
     int headerFields_ = 0;
+    // An HTTP/1.0 answer knows no transfer codings.
+    bool http10_ = false;
     HttpResponseHead head_;
     Framing framing_ = Framing::None;
     qint64 remaining_ = 0;

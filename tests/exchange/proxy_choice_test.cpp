@@ -44,6 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
                   Type::Http,
                   "a.test",
                   1},
+        // An empty variable counts as unset, as curl reads it: the other
+        // spelling decides.
+        ProxyCase{"EmptyLowerCaseLeavesItToUpperCase",
+                  kUrl,
+                  {{"https_proxy", ""}, {"HTTPS_PROXY", "b.test:2"}},
+                  Type::Http,
+                  "b.test",
+                  2},
+        ProxyCase{"EmptyLowerCaseNoProxyLeavesItToUpperCase",
+                  kUrl,
+                  {{"HTTPS_PROXY", "b.test:2"}, {"no_proxy", ""}, {"NO_PROXY", "*"}},
+                  Type::Direct,
+                  "",
+                  0},
         ProxyCase{"HttpProxyIsNotUsedForHttps", kUrl, {{"http_proxy", "a.test:1"}}, Type::Direct, "", 0},
         ProxyCase{
             "DefaultPort", kUrl, {{"https_proxy", "http://proxy.test"}}, Type::Http, "proxy.test", 1080},
