@@ -26,10 +26,23 @@ QString notHttpsMessage() {
         "The dashboard address is not an HTTPS address; the session cookie is sent over HTTPS only.");
 }
 
+QString unparsableAddressMessage(const QUrl& rejected) {
+    // The parser's own text goes on to quote the whole address ("source
+    // was ...") and the part it choked on, either of which may hold the
+    // session or a password; only its first clause, which names the kind of
+    // fault, is repeated.
+    const QString parserText = rejected.errorString();
+    const QString fault = parserText.left(parserText.indexOf(u';')).trimmed();
+    if (fault.isEmpty()) {
+        return QStringLiteral("The dashboard address is not a valid URL.");
+    }
+    return QStringLiteral("The dashboard address is not a valid URL: %1.").arg(fault);
+}
+
 DashboardHost dashboardHost(const QString& dashboardUrl) {
     const QUrl url(dashboardUrl);
     if (!url.isValid()) {
-        return {QString(), url.errorString()};
+        return {QString(), unparsableAddressMessage(url)};
     }
     // The session cookie is Secure and the login is HTTPS only: a page
     // reached any other way would show in clear text, and on a loopback host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 #include "orvanta/webview_service.h"
@@ -21,9 +22,14 @@ QString missingRuntimeMessage();
 // Why a dashboard address that is not HTTPS is refused.
 QString notHttpsMessage();
 
+// Why the URL parser rejected a dashboard address, in words that repeat no
+// part of the address (its query, fragment or user information may carry
+// secrets).
+QString unparsableAddressMessage(const QUrl& rejected);
+
 // The host component of the dashboard URL (no port; empty when the URL has
-// none), or why it is refused: the parser's description when it rejects the
-// text, notHttpsMessage() when it is not an HTTPS address.
+// none), or why it is refused: unparsableAddressMessage() when the parser
+// rejects the text, notHttpsMessage() when it is not an HTTPS address.
 struct DashboardHost {
     QString host;
     std::optional<QString> rejection;

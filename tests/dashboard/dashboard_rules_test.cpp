@@ -81,6 +81,33 @@ TEST(DashboardHost, ARefusedAddressIsNotRepeatedInTheText) {
     EXPECT_FALSE(found.rejection->contains("centre.example"));
 }
 
+// Whatever the parser choked on, the text names the kind of fault and
+// repeats nothing of the address: not its query or fragment, where a
+// session may travel, nor its user information or host.
+TEST(DashboardHost, AnUnparsableAddressIsNotRepeatedInTheText) {
+    struct Case {
+        const char* what;
+        QString url;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"bad port", "https://user:pw1@centre.example:99999/d.php?PHPSESSID=s3cr3t#tok=f4g", "port"},
+        {"bad host", "https://cen tre.example/d.php?PHPSESSID=s3cr3t#tok=f4g", "hostname"},
+        {"bad IPv6 address", "https://[::g]/d.php?PHPSESSID=s3cr3t#tok=f4g", "IPv6"},
+    };
+    for (const Case& c : cases) {
+        const DashboardHost found = dashboardHost(c.url);
+        ASSERT_TRUE(found.rejection) << c.what;
+        EXPECT_TRUE(found.rejection->startsWith("The dashboard address is not a valid URL")) << c.what;
+        EXPECT_TRUE(found.rejection->contains(c.fault, Qt::CaseInsensitive))
+            << c.what << ": " << found.rejection->toStdString();
+        for (const char* secret : {"s3cr3t", "f4g", "pw1", "centre", "tre.example", "::g"}) {
+            EXPECT_FALSE(found.rejection->contains(secret))
+                << c.what << ": " << found.rejection->toStdString();
+        }
+    }
+}
+
 TEST(MissingRuntime, HasItsFixedMessage) {
     EXPECT_EQ(missingRuntimeMessage(), "WebView2 Runtime not installed");
 }

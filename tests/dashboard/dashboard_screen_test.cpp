@@ -217,7 +217,10 @@ private slots:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("text");
         const QString badPort = QStringLiteral("https://centre.example:99999/dash");
-        QTest::newRow("the parser rejects it") << badPort << QUrl(badPort).errorString();
+        QTest::newRow("the parser rejects it")
+            << badPort
+            << QStringLiteral(
+                   "The dashboard address is not a valid URL: Invalid port or port number out of range.");
         QTest::newRow("plain HTTP") << "http://centre.example/center/dashboard.php"
                                     << orvanta::app::notHttpsMessage();
         QTest::newRow("plain HTTP on the loopback")
