@@ -161,7 +161,7 @@ QCoro::Task<> LoginScreenState::login() {
         const ApiResult result =
             co_await services.loginExchange->postLogin(QUrl(services.loginEndpoint), std::move(fields));
         if (services.debugPrint) {
-            for (const QString& line : loginDiagnosticLines(result)) {
+            for (const QString& line : loginDiagnosticLines(result, password)) {
                 services.debugPrint(line);
             }
         }

@@ -73,6 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
         ExactCase{"CaseInsensitiveNames", R"({"Session_ID":"m1","phpsessid":"m2"})",
                   R"({"Session_ID":"***","phpsessid":"***"})"},
         ExactCase{"EscapedKey", R"({"session\u005fid":"e5c"})", R"({"session\u005fid":"***"})"},
+        ExactCase{"EveryLetterEscapedInUpperCaseHex",
+                  R"({"\u0053\u0045\u0053\u0053\u0049\u004F\u004E\u005F\u0049\u0044":"e5c"})",
+                  R"({"\u0053\u0045\u0053\u0053\u0049\u004F\u004E\u005F\u0049\u0044":"***"})"},
+        // Inside a JSON string the escape's backslash is itself escaped.
+        ExactCase{"EscapedKeyInJsonQuotedInsideJson",
+                  R"({"raw":"{\"session\\u005fid\":\"inner7\",\"a\":1}"})",
+                  R"({"raw":"{\"session\\u005fid\":\"***\",\"a\":1}"})"},
+        ExactCase{"EscapedKeyTwoLevelsDown",
+                  R"({"a":"{\"b\":\"{\\\"PHP\\\\u0053ESSID\\\":\\\"inner8\\\"}\"}"})",
+                  R"({"a":"{\"b\":\"{\\\"PHP\\\\u0053ESSID\\\":\\\"***\\\"}\"}"})"},
+        ExactCase{"HtmlReferenceInName", R"(<input name="session&#95;id" value="h1">)",
+                  R"(<input name="session&#95;id" value="***">)"},
+        ExactCase{"PercentEncodedName", "a=1&session%5Fid=f0rm&b=2", "a=1&session%5Fid=***&b=2"},
         ExactCase{"SingleQuotedScript", "<script>var s = {session_id: 'j5'};</script>",
                   "<script>var s = {session_id: '***'};</script>"},
         ExactCase{"HtmlInputValueAfterName", R"(<input type="hidden" name="PHPSESSID" value="h1dd3n">)",
@@ -140,6 +153,95 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ZQ"}}),
     [](const ::testing::TestParamInfo<HiddenCase>& info) { return info.param.what; });
 
+// ---------------------------------------------------------------------------
+// The password that was just sent, echoed back by a centre's error page.
+
+constexpr char kPassword[] = "p\u00e4ss w<o>rd&'\"/\\1";
+
+struct EchoCase {
+    const char* what;
+    QString body;
+};
+
+void PrintTo(const EchoCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class PasswordEchoed : public ::testing::TestWithParam<EchoCase> {};
+
+// Every spelling of the password disappears from the line; what is around
+// it stays.
+TEST_P(PasswordEchoed, IsMaskedInEverySpelling) {
+    const QString password = QString::fromUtf8(kPassword);
+    const QString masked = maskSecrets(GetParam().body, password);
+    EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << masked.toStdString();
+    for (const char* piece :
+         {"ss w", "ss+w", "ss%20w", "ss&#32;w", "p\u00e4", "%C3%A4", "%c3%a4", "&#228;", "\\u00e4"}) {
+        EXPECT_FALSE(masked.contains(QString::fromUtf8(piece)))
+            << piece << " survived in " << masked.toStdString();
+    }
+    EXPECT_TRUE(masked.contains(QStringLiteral("user_id"))) << masked.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PasswordEchoed,
+    ::testing::Values(
+        EchoCase{"PrintR", QString::fromUtf8("<pre>Array\n(\n    [user_id] => mod42\n    [password] => ") +
+                               QString::fromUtf8(kPassword) + "\n    [mac_address] => AA\n)\n</pre>"},
+        EchoCase{"VarDump", QString::fromUtf8("array(3) {\n  [\"user_id\"]=>\n  string(5) \"mod42\"\n  "
+                                              "[\"pass\"]=>\n  string(19) \"") +
+                                QString::fromUtf8(kPassword) + "\"\n}"},
+        EchoCase{"VarExportEscapesQuoteAndBackslash",
+                 QString::fromUtf8(
+                     "array (\n  'user_id' => 'mod42',\n  'pass' => 'p\u00e4ss w<o>rd&\\'\"/\\\\1',\n)")},
+        EchoCase{"HtmlSpecialChars",
+                 QString::fromUtf8("<td>user_id</td><td>p\u00e4ss w&lt;o&gt;rd&amp;&#039;&quot;/\\1</td>")},
+        EchoCase{"NumericReferences",
+                 "<td>user_id</td><td>p&#228;ss&#32;w&#x3C;o&#x3e;rd&#38;&#39;&#34;&#47;&#92;1</td>"},
+        EchoCase{"FormEncoded", "user_id=mod42&pass=p%C3%A4ss+w%3Co%3Erd%26%27%22%2F%5C1&mac=AA"},
+        EchoCase{"PercentEncodedWithLowerHexAndSpaceAsPercent20",
+                 "user_id=mod42&pass=p%c3%a4ss%20w%3co%3erd%26%27%22%2f%5c1"},
+        EchoCase{"JsonEncode", R"({"user_id":"mod42","pass":"p\u00e4ss w<o>rd&'\"\/\\1"})"},
+        EchoCase{"JsonInsideJson",
+                 R"({"echo":"{\"user_id\":\"mod42\",\"pass\":\"p\\u00e4ss w<o>rd&'\\\"\\/\\\\1\"}"})"},
+        EchoCase{"RawMultipartBody",
+                 QString::fromUtf8(
+                     "--b\r\ncontent-disposition: form-data; name=\"user_id\"\r\n\r\nmod42\r\n--b\r\n"
+                     "content-disposition: form-data; name=\"pass\"\r\ncontent-type: text/plain; "
+                     "charset=utf-8\r\n\r\n") +
+                     QString::fromUtf8(kPassword) + "\r\n--b--\r\n"},
+        EchoCase{"EchoedTwice", QString::fromUtf8("user_id ") + QString::fromUtf8(kPassword) + " and " +
+                                    QString::fromUtf8(kPassword)}),
+    [](const ::testing::TestParamInfo<EchoCase>& info) { return info.param.what; });
+
+TEST(PasswordMask, ShortPasswordOnlyAsAWholeValue) {
+    struct Case {
+        const char* what;
+        QString password;
+        QString body;
+        QString masked;
+    };
+    const Case cases[] = {
+        {"whole value in a dump", "ab1", "[password] => ab1\n[user] => cab1x",
+         "[password] => ***\n[user] => cab1x"},
+        {"quoted", "ab1", R"({"p":"ab1","q":"tab1e"})", R"({"p":"***","q":"tab1e"})"},
+        {"form value", "ab1", "p=ab1&q=ab12", "p=***&q=ab12"},
+        {"long enough to go anywhere", "ab1c", "xab1cx", "x***x"},
+        {"no password sent", "", "anything at all", "anything at all"},
+        {"not echoed", "s3cret", "<h1>Server error</h1>", "<h1>Server error</h1>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskSecrets(c.body, c.password), c.masked) << c.what;
+    }
+}
+
+TEST(PasswordMask, SessionIdAndPasswordTogetherOnTheBodyLine) {
+    const QStringList lines =
+        loginDiagnosticLines({500, QStringLiteral("PHPSESSID=ZQ9; pass=hunter22\nsession\\u005fid: ZQ8")},
+                             QStringLiteral("hunter22"));
+    EXPECT_EQ(lines.value(1), QStringLiteral("BODY: PHPSESSID=***; pass=***\\nsession\\\\u005fid: ***"));
+}
+
 TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
     // Patterns that make a naive scanner quadratic: unclosed values and names
     // everywhere. Each is a few megabytes; a linear scan takes milliseconds.
@@ -162,7 +264,7 @@ TEST(BodyMaskScale, LargeHostileBodiesStayFast) {
         "{\"PHPSESSID\":\"" + std::string(1'000'000, '"'),
     };
     for (const std::string& body : bodies) {
-        const QString masked = maskSessionIds(QString::fromStdString(body));
+        const QString masked = maskSecrets(QString::fromStdString(body), QStringLiteral("\\\\\"\"\"aaaa"));
         EXPECT_LE(masked.size(), static_cast<qsizetype>(body.size()));
     }
 }
@@ -199,14 +301,14 @@ TEST(EscapeToOneLine, KeepsTheTextReadableAndOnOneLine) {
 
 TEST(LoginDiagnosticLines, StatusThenMaskedBody) {
     const QStringList lines =
-        loginDiagnosticLines({200, QStringLiteral(R"({"success":true,"session_id":"ZQ9"})")});
+        loginDiagnosticLines({200, QStringLiteral(R"({"success":true,"session_id":"ZQ9"})")}, QString());
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].toStdString(), "STATUS: 200");
     EXPECT_EQ(lines[1].toStdString(), R"(BODY: {"success":true,"session_id":"***"})");
 }
 
 TEST(LoginDiagnosticLines, NonOkStatusAndEmptyBody) {
-    const QStringList lines = loginDiagnosticLines({503, QString()});
+    const QStringList lines = loginDiagnosticLines({503, QString()}, QString());
     EXPECT_EQ(lines, QStringList({QStringLiteral("STATUS: 503"), QStringLiteral("BODY: ")}));
 }
 
@@ -227,7 +329,7 @@ TEST(LoginDiagnosticLines, ABodyCannotForgeLinesAndStaysMasked) {
         {"backslash ends a line", "a\\\nSTATUS: 200", "BODY: a\\\\\\nSTATUS: 200"},
     };
     for (const Case& c : cases) {
-        const QStringList lines = loginDiagnosticLines({200, c.body});
+        const QStringList lines = loginDiagnosticLines({200, c.body}, QStringLiteral("pw-not-in-it"));
         ASSERT_EQ(lines.size(), 2) << c.what;
         EXPECT_EQ(lines[1], c.line) << c.what;
         EXPECT_FALSE(lines[1].contains(u'\n') || lines[1].contains(u'\r')) << c.what;

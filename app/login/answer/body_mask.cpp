@@ -1,5 +1,7 @@
 #include "login/answer/body_mask.h"
 
+#include "login/answer/password_mask.h"
+
 #include <QStringView>
 #include <algorithm>
 #include <array>
@@ -45,25 +47,98 @@ bool startsWithNoCaseAt(QStringView text, qsizetype at, QStringView prefix) {
            text.sliced(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-// The body's character at `at`, reading a JSON \uXXXX escape as the character
-// it stands for; nullopt past the end. `length` gets how many characters of the
-// body it took.
+// JSON quoted inside JSON doubles the backslashes of every escape at each
+// level; this many cover the levels anyone nests.
+constexpr qsizetype kMaxEscapeBackslashes = 16;
+
+// The value of the `digits` hex digits at `at`, or -1.
+int hexNumber(QStringView text, qsizetype at, qsizetype digits) {
+    if (text.size() - at < digits) {
+        return -1;
+    }
+    int value = 0;
+    for (qsizetype i = at; i < at + digits; ++i) {
+        const int digit = hexValue(text[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// A JSON \uXXXX escape at `at`, at any level of quoting (one backslash, or
+// the doubled ones of JSON inside JSON): the UTF-16 unit it stands for, and
+// its length in `length`.
+std::optional<char16_t> jsonEscapeAt(QStringView text, qsizetype at, qsizetype& length) {
+    qsizetype run = 0;
+    while (at + run < text.size() && text[at + run] == u'\\' && run < kMaxEscapeBackslashes) {
+        ++run;
+    }
+    if (run == 0 || at + run >= text.size() || text[at + run] != u'u') {
+        return std::nullopt;
+    }
+    const int code = hexNumber(text, at + run + 1, 4);
+    if (code < 0) {
+        return std::nullopt;
+    }
+    length = run + 5;
+    return static_cast<char16_t>(code);
+}
+
+// An HTML numeric character reference (&#95; or &#x5f;) at `at`, for a
+// character of the Basic Multilingual Plane.
+std::optional<char16_t> numericEntityAt(QStringView text, qsizetype at, qsizetype& length) {
+    if (!startsWithAt(text, at, u"&#")) {
+        return std::nullopt;
+    }
+    qsizetype position = at + 2;
+    const bool hex = position < text.size() && (text[position] == u'x' || text[position] == u'X');
+    position += hex ? 1 : 0;
+    int code = 0;
+    const qsizetype digitsFrom = position;
+    while (position < text.size() && position - digitsFrom < 7) {
+        const int digit =
+            hex ? hexValue(text[position])
+                : (text[position] >= u'0' && text[position] <= u'9' ? text[position].unicode() - u'0' : -1);
+        if (digit < 0) {
+            break;
+        }
+        code = code * (hex ? 16 : 10) + digit;
+        ++position;
+    }
+    if (position == digitsFrom || code > 0xffff) {
+        return std::nullopt;
+    }
+    if (position < text.size() && text[position] == u';') {
+        ++position;
+    }
+    length = position - at;
+    return static_cast<char16_t>(code);
+}
+
+// The body's character at `at`, reading an escape as the character it stands
+// for: JSON's \uXXXX (at any level of quoting), an HTML numeric reference or
+// a percent-encoded ASCII byte; nullopt past the end. `length` gets how many
+// characters of the body it took.
 std::optional<QChar> readChar(QStringView text, qsizetype at, qsizetype& length) {
     if (at >= text.size()) {
         return std::nullopt;
     }
-    if (text[at] == u'\\' && text.size() - at >= 6 && text[at + 1] == u'u') {
-        int code = 0;
-        for (qsizetype i = at + 2; i < at + 6; ++i) {
-            const int digit = hexValue(text[i]);
-            if (digit < 0) {
-                length = 1;
-                return text[at];
-            }
-            code = code * 16 + digit;
+    if (text[at] == u'\\') {
+        if (const std::optional<char16_t> unit = jsonEscapeAt(text, at, length)) {
+            return QChar(*unit);
         }
-        length = 6;
-        return QChar(static_cast<char16_t>(code));
+    } else if (text[at] == u'&') {
+        if (const std::optional<char16_t> unit = numericEntityAt(text, at, length)) {
+            return QChar(*unit);
+        }
+    } else if (text[at] == u'%') {
+        const int byte = hexNumber(text, at + 1, 2);
+        if (byte >= 0 && byte < 0x80) {
+            length = 3;
+            return QChar(static_cast<char16_t>(byte));
+        }
     }
     length = 1;
     return text[at];
@@ -272,14 +347,15 @@ void maskFollowingText(QStringView text, qsizetype from, std::vector<Range>& ran
 
 }  // namespace
 
-QString maskSessionIds(const QString& body) {
-    const QStringView text(body);
+namespace {
+
+std::vector<Range> sessionIdRanges(QStringView text) {
     std::vector<Range> ranges;
     qsizetype maskedUpTo = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         // A name inside a value already hidden is hidden with it; not looking
         // at it again keeps the scan linear.
-        if (at < maskedUpTo || !QStringView(u"sSpP\\").contains(text[at])) {
+        if (at < maskedUpTo || !QStringView(u"sSpP\\&%").contains(text[at])) {
             continue;
         }
         const std::optional<qsizetype> nameEnd = matchSecretName(text, at);
@@ -307,10 +383,15 @@ QString maskSessionIds(const QString& body) {
         }
         at = *nameEnd - 1;
     }
+    return ranges;
+}
+
+// The body with each range (they may overlap) shown as one mask.
+QString masked(const QString& body, std::vector<Range> ranges) {
     if (ranges.empty()) {
         return body;
     }
-
+    const QStringView text(body);
     std::sort(ranges.begin(), ranges.end());
     QString masked;
     masked.reserve(body.size());
@@ -327,6 +408,21 @@ QString maskSessionIds(const QString& body) {
     }
     masked.append(text.sliced(copiedUpTo));
     return masked;
+}
+
+}  // namespace
+
+QString maskSessionIds(const QString& body) {
+    return masked(body, sessionIdRanges(body));
+}
+
+QString maskSecrets(const QString& body, const QString& sentPassword) {
+    // Both are found in the body as the service wrote it, so that neither
+    // mask cuts the other's text apart.
+    std::vector<Range> ranges = sessionIdRanges(body);
+    const std::vector<Range> password = passwordOccurrences(body, sentPassword);
+    ranges.insert(ranges.end(), password.begin(), password.end());
+    return masked(body, std::move(ranges));
 }
 
 namespace {
@@ -374,11 +470,11 @@ QString escapeToOneLine(const QString& text) {
     return line;
 }
 
-QStringList loginDiagnosticLines(const ApiResult& result) {
+QStringList loginDiagnosticLines(const ApiResult& result, const QString& sentPassword) {
     // Masked first: the mask reads the body as the service wrote it, and
     // escaping never brings back what it hid.
     return {QStringLiteral("STATUS: ") + QString::number(result.statusCode),
-            QStringLiteral("BODY: ") + escapeToOneLine(maskSessionIds(result.body))};
+            QStringLiteral("BODY: ") + escapeToOneLine(maskSecrets(result.body, sentPassword))};
 }
 
 }  // namespace orvanta::app

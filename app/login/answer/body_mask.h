@@ -14,6 +14,11 @@ namespace orvanta::app {
 // in time linear in the body's length.
 QString maskSessionIds(const QString& body);
 
+// The same, and also every occurrence of the password that was just sent, in
+// the spellings an echoing page shows it in (see passwordOccurrences()), with
+// the same mask.
+QString maskSecrets(const QString& body, const QString& sentPassword);
+
 // The text as one line that reads unambiguously: a backslash becomes "\\",
 // line feed, carriage return and tab "\n", "\r" and "\t", other control
 // characters "\xHH", and line separators and the marks that reorder text
@@ -22,8 +27,9 @@ QString maskSessionIds(const QString& body);
 QString escapeToOneLine(const QString& text);
 
 // The two diagnostic lines of one login exchange: "STATUS: <code>" and
-// "BODY: <masked body>", the body escaped to one line, so that a service
-// cannot write lines that look like the client's own.
-QStringList loginDiagnosticLines(const ApiResult& result);
+// "BODY: <masked body>" (session ids and the password sent hidden), the body
+// escaped to one line, so that a service cannot write lines that look like
+// the client's own.
+QStringList loginDiagnosticLines(const ApiResult& result, const QString& sentPassword);
 
 }  // namespace orvanta::app

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const orvanta::app::ApiResult result{status, body};
 
-    const QStringList lines = orvanta::app::loginDiagnosticLines(result);
+    const QStringList lines = orvanta::app::loginDiagnosticLines(result, QStringLiteral("s3cret"));
     if (lines.size() != 2 || !lines[0].startsWith(QLatin1String("STATUS: ")) ||
         !lines[1].startsWith(QLatin1String("BODY: "))) {
         std::abort();
