@@ -19,6 +19,7 @@ namespace {
 
 using webview::BrowserBackend;
 using webview::BrowserInstance;
+using webview::CertificateDecision;
 
 // A page that needs no network; its title tells that it was loaded and ran.
 constexpr char kTestPageTitle[] = "orvanta-check";
@@ -98,7 +99,10 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
     // callbacks it still holds go with it.
     const ReleaseAtEnd release{load};
     backend->createInstance(
-        *engine, [](const QString&, const QByteArray&) { return false; },
+        *engine,
+        [](const QString&, const QList<QByteArray>&) {
+            return CertificateDecision{false, QStringLiteral("the readiness check loads a local page only")};
+        },
         [load](std::unique_ptr<BrowserInstance> instance, QString problem) {
             load->instance = std::move(instance);
             load->problem = std::move(problem);

@@ -47,6 +47,9 @@ tests=(
   hyperfine
   # a TLS front end that waits for the client's close_notify, as deployed centres have
   stunnel4
+  # a web server in front of a test centre with a private authority's chain,
+  # and the system's store of authorities the test adds that root to
+  nginx ca-certificates
   # the accessibility bus and a reader on its other side, as a screen reader
   python3-pyatspi at-spi2-core dbus-x11
   # the Windows host: cross compiler and Wine

@@ -1,10 +1,19 @@
 #include "dashboard/browser_preparation.h"
 
+#include "exchange/peer_certificate.h"
+
 namespace orvanta::app {
 
-webview::PinnedCertificateRule dashboardPinRule(std::shared_ptr<const TrustPolicy> trust) {
-    return [trust = std::move(trust)](const QString& host, const QByteArray& derCertificate) {
-        return trust && trust->acceptsFailedCertificate(host, derCertificate);
+webview::CertificateRule dashboardCertificateRule(std::shared_ptr<const TrustPolicy> trust) {
+    return [trust = std::move(trust)](const QString& host, const QList<QByteArray>& derChain) {
+        if (!trust) {
+            return webview::CertificateDecision{false, QStringLiteral("no trust policy")};
+        }
+        // The page is judged as the login's fallback judges a connection:
+        // validated against the login's authorities, or else pinned.
+        const CertificateVerdict verdict =
+            judgePresentedChain(*trust, CertificateCheck::Fallback, host, derChain);
+        return webview::CertificateDecision{verdict.accepted(), verdict.reason};
     };
 }
 
@@ -15,7 +24,7 @@ void prepareDashboardBrowser(webview::Service* browser, std::shared_ptr<const Tr
     // The runtime query is what loads the web engine and says whether it can
     // run here; only then is an instance made. When it cannot, the
     // dashboard's own start sequence finds out again and reports it.
-    browser->queryRuntimeVersion([browser, rule = dashboardPinRule(std::move(trust))](
+    browser->queryRuntimeVersion([browser, rule = dashboardCertificateRule(std::move(trust))](
                                      const webview::Outcome<std::optional<QString>>& outcome) {
         if (!outcome.failure && outcome.value) {
             browser->prepareInstance(rule);

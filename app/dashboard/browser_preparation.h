@@ -7,10 +7,13 @@
 
 namespace orvanta::app {
 
-// Which page certificates that fail validation a dashboard's browser
-// accepts: the same as the login's fallback, so a centre reached through
-// that fallback stays reachable in the dashboard.
-webview::PinnedCertificateRule dashboardPinRule(std::shared_ptr<const TrustPolicy> trust);
+// Which page certificates that the browser refused by its own rules a
+// dashboard's browser accepts anyway: those the login would accept, by the
+// same trust policy on the chain the server presented (the login's
+// authorities, then the pins of the fallback hosts), so the page trusts what
+// the login trusts, and a centre reached through the fallback stays
+// reachable in the dashboard.
+webview::CertificateRule dashboardCertificateRule(std::shared_ptr<const TrustPolicy> trust);
 
 // Loads the browser's web engine, which is kept out of start-up, and, when
 // it can run here, has a browser instance with a fresh profile made ahead of

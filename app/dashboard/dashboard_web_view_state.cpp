@@ -23,7 +23,7 @@ void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
     service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
-        controller_ = service_->createController(dashboardPinRule(services_.trust));
+        controller_ = service_->createController(dashboardCertificateRule(services_.trust));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QSslCertificate>
 #include <algorithm>
 
+#include "exchange/peer_certificate.h"
 #include "exchange/redirect_rule.h"
 
 namespace orvanta::app {
@@ -110,20 +111,7 @@ void HttpsHop::onConnected() {
 }
 
 PeerCertificate HttpsHop::peerCertificate(const QList<QSslError>& errors) const {
-    const QSslCertificate certificate = socket_->peerCertificate();
-    PeerCertificate peer;
-    peer.der = certificate.toDer();
-    const auto alternativeNames = certificate.subjectAlternativeNames();
-    peer.names.dnsNames = alternativeNames.values(QSsl::DnsEntry);
-    peer.names.ipAddresses = alternativeNames.values(QSsl::IpAddressEntry);
-    peer.names.commonNames = certificate.subjectInfo(QSslCertificate::CommonName);
-    for (const QSslError& error : errors) {
-        const QString text = error.errorString();
-        if (!peer.validationErrors.contains(text)) {
-            peer.validationErrors.append(text);
-        }
-    }
-    return peer;
+    return describePeer(socket_->peerCertificate(), errors);
 }
 
 void HttpsHop::onSslErrors(const QList<QSslError>& errors) {

@@ -53,8 +53,13 @@ CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const Q
     verdict.sha256 = QCryptographicHash::hash(peer.der, QCryptographicHash::Sha256);
 
     QStringList problems = peer.validationErrors;
-    // Our own name check on top of the TLS library's, which also lets a
-    // common name count beside subject alternative names.
+    if (peer.leafIsAuthority) {
+        problems.append(QStringLiteral("the certificate is a certificate authority's, not a server's"));
+    }
+    // The names are ours alone to check: the TLS library's own host-name
+    // objection is left out (it lets a common name count beside subject
+    // alternative names), so a connection and a chain a browser reports are
+    // refused for the same names in the same words.
     if (!certificateNamesHost(peer.names, host)) {
         problems.append(namesProblem(peer.names, host));
     }

@@ -28,9 +28,12 @@ struct PeerCertificate {
     // The leaf certificate's DER bytes as the server sent them.
     QByteArray der;
     CertificateNames names;
-    // The TLS library's objections (chain, dates, its own name check); empty
-    // when it validated the certificate.
+    // The TLS library's objections (chain, dates); empty when it validated
+    // the certificate. The names are the policy's to check.
     QStringList validationErrors;
+    // The certificate says it is a certificate authority's (basic
+    // constraints CA:TRUE): no server's certificate validates as one.
+    bool leafIsAuthority = false;
 };
 
 // How the certificate of one connection was judged.

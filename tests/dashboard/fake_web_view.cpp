@@ -105,7 +105,7 @@ void FakeService::queryRuntimeVersion(webview::VersionDone done) {
     });
 }
 
-std::shared_ptr<webview::Controller> FakeService::createController(webview::PinnedCertificateRule) {
+std::shared_ptr<webview::Controller> FakeService::createController(webview::CertificateRule) {
     controllers.push_back(std::make_shared<FakeController>(journal));
     return controllers.back();
 }

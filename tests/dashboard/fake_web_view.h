@@ -58,9 +58,8 @@ private:
 class FakeService final : public webview::Service {
 public:
     void queryRuntimeVersion(webview::VersionDone done) override;
-    std::shared_ptr<webview::Controller> createController(
-        webview::PinnedCertificateRule acceptPinned) override;
-    void prepareInstance(webview::PinnedCertificateRule) override { ++preparedInstances; }
+    std::shared_ptr<webview::Controller> createController(webview::CertificateRule certificateRule) override;
+    void prepareInstance(webview::CertificateRule) override { ++preparedInstances; }
     void discardPreparedInstance() override { ++discardedInstances; }
 
     // Registers the service and the display type through the registrar.

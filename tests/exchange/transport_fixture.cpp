@@ -77,16 +77,19 @@ QCoro::Task<ApiResult> ObservedLoginClient::attempt(std::unique_ptr<HttpClient> 
 }
 
 std::unique_ptr<ObservedLoginClient> makeClient(const ClientOptions& options) {
+    return std::make_unique<ObservedLoginClient>(makeTrust(options), options.limits,
+                                                 lookupIn(options.proxyEnvironment));
+}
+
+std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options) {
     const auto noReport = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
     const QString pin = options.pinned ? options.pinned->sha256Hex() : QString(64, u'0');
     const LoginSettings settings = loadLoginSettings(
         lookupIn({{"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts}, {"ORVANTA_PINNED_SHA256", pin}}),
         noReport);
     // The test's own CA reaches the client only through the policy it is given.
-    auto trust =
-        std::make_shared<const TrustPolicy>(settings, options.trustsTestCa ? pki().ca.pem() : QByteArray());
-    return std::make_unique<ObservedLoginClient>(std::move(trust), options.limits,
-                                                 lookupIn(options.proxyEnvironment));
+    return std::make_shared<const TrustPolicy>(settings,
+                                               options.trustsTestCa ? pki().ca.pem() : QByteArray());
 }
 
 Outcome run(LoginClient& client, const QString& url, const FormFields& fields) {

@@ -74,6 +74,8 @@ struct ClientOptions {
     bool trustsTestCa = true;
 };
 
+// The trust policy a client of these options gets.
+std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options = {});
 std::unique_ptr<ObservedLoginClient> makeClient(const ClientOptions& options = {});
 
 using Outcome = std::variant<ApiResult, ExchangeError>;

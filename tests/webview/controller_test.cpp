@@ -44,7 +44,7 @@ private:
 class StandInBackend final : public BrowserBackend {
 public:
     std::optional<QString> runtimeVersion() override { return QStringLiteral("1"); }
-    void createInstance(QQmlEngine&, PinnedCertificateRule, Created done) override {
+    void createInstance(QQmlEngine&, CertificateRule, Created done) override {
         ++created;
         if (failCreation) {
             QMetaObject::invokeMethod(

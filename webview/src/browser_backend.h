@@ -42,7 +42,7 @@ public:
     // `created` runs once, never from inside the call, with the instance or
     // with the reason there is none.
     using Created = std::function<void(std::unique_ptr<BrowserInstance> instance, QString problem)>;
-    virtual void createInstance(QQmlEngine& engine, PinnedCertificateRule acceptPinned, Created created) = 0;
+    virtual void createInstance(QQmlEngine& engine, CertificateRule certificateRule, Created created) = 0;
 };
 
 }  // namespace orvanta::webview

@@ -40,11 +40,11 @@ void failLater(const Done& done, const QString& description) {
 }  // namespace
 
 BrowserController::BrowserController(BackendSource backends, QPointer<QQmlEngine> engine,
-                                     PinnedCertificateRule acceptPinned,
+                                     CertificateRule certificateRule,
                                      std::chrono::milliseconds cookieConfirmationLimit)
     : backends_(std::move(backends)),
       engine_(std::move(engine)),
-      acceptPinned_(std::move(acceptPinned)),
+      certificateRule_(std::move(certificateRule)),
       cookieConfirmationLimit_(cookieConfirmationLimit) {}
 
 BrowserController::~BrowserController() {
@@ -102,7 +102,7 @@ void BrowserController::createOwnInstance(Done done) {
         return;
     }
     lookup.backend->createInstance(
-        *engine_, acceptPinned_,
+        *engine_, certificateRule_,
         [self = shared_from_this(), done](std::unique_ptr<BrowserInstance> instance, QString problem) {
             self->adoptInstance(std::move(instance), problem, done);
         });

@@ -25,7 +25,7 @@ public:
     // says nothing about it.
     static constexpr std::chrono::milliseconds kCookieConfirmationLimit{15000};
 
-    BrowserController(BackendSource backends, QPointer<QQmlEngine> engine, PinnedCertificateRule acceptPinned,
+    BrowserController(BackendSource backends, QPointer<QQmlEngine> engine, CertificateRule certificateRule,
                       std::chrono::milliseconds cookieConfirmationLimit = kCookieConfirmationLimit);
     ~BrowserController() override;
 
@@ -51,7 +51,7 @@ private:
 
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
-    PinnedCertificateRule acceptPinned_;
+    CertificateRule certificateRule_;
     std::weak_ptr<SpareInstance> spare_;
     std::chrono::milliseconds cookieConfirmationLimit_;
     Stage stage_ = Stage::Fresh;

@@ -38,14 +38,14 @@ void BrowserService::queryRuntimeVersion(VersionDone done) {
         Qt::QueuedConnection);
 }
 
-std::shared_ptr<Controller> BrowserService::createController(PinnedCertificateRule acceptPinned) {
-    auto controller = std::make_shared<BrowserController>(backends_, engine_, std::move(acceptPinned));
+std::shared_ptr<Controller> BrowserService::createController(CertificateRule certificateRule) {
+    auto controller = std::make_shared<BrowserController>(backends_, engine_, std::move(certificateRule));
     controller->takeSpareFrom(spare_);
     return controller;
 }
 
-void BrowserService::prepareInstance(PinnedCertificateRule acceptPinned) {
-    spare_->prepare(std::move(acceptPinned));
+void BrowserService::prepareInstance(CertificateRule certificateRule) {
+    spare_->prepare(std::move(certificateRule));
 }
 
 void BrowserService::discardPreparedInstance() {

@@ -15,8 +15,8 @@ public:
     BrowserService(BackendSource backends, QPointer<QQmlEngine> engine);
 
     void queryRuntimeVersion(VersionDone done) override;
-    std::shared_ptr<Controller> createController(PinnedCertificateRule acceptPinned) override;
-    void prepareInstance(PinnedCertificateRule acceptPinned) override;
+    std::shared_ptr<Controller> createController(CertificateRule certificateRule) override;
+    void prepareInstance(CertificateRule certificateRule) override;
     void discardPreparedInstance() override;
 
 private:

@@ -13,7 +13,7 @@ SpareInstance::~SpareInstance() {
     discard();
 }
 
-void SpareInstance::prepare(PinnedCertificateRule acceptPinned) {
+void SpareInstance::prepare(CertificateRule certificateRule) {
     if (state_->making || state_->made) {
         return;
     }
@@ -22,7 +22,7 @@ void SpareInstance::prepare(PinnedCertificateRule acceptPinned) {
         return;
     }
     state_->making = true;
-    lookup.backend->createInstance(*engine_, std::move(acceptPinned),
+    lookup.backend->createInstance(*engine_, std::move(certificateRule),
                                    [weak = std::weak_ptr<State>(state_), generation = state_->generation](
                                        std::unique_ptr<BrowserInstance> instance, const QString&) {
                                        const auto state = weak.lock();

@@ -28,7 +28,7 @@ public:
 
     // Starts making one unless one is made, being made or already waited
     // for. Does nothing when the web engine is not there.
-    void prepare(PinnedCertificateRule acceptPinned);
+    void prepare(CertificateRule certificateRule);
     // Hands the spare to `taken`: at once when it is made, once it is when
     // it is being made. False, and `taken` never runs, when there is none.
     bool take(Taken taken);

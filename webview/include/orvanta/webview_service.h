@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -66,9 +67,20 @@ struct CookieRecord {
     SameSite sameSite = SameSite::Lax;
 };
 
-// Asked when a page's certificate fails validation: accept it anyway for
-// this host? The DER bytes are those of the leaf the peer sent.
-using PinnedCertificateRule = std::function<bool(const QString& host, const QByteArray& derCertificate)>;
+// What the application decides about a page's certificate that the browser
+// refused by its own rules.
+struct CertificateDecision {
+    bool accept = false;
+    // Why, for the log: what let it pass, or why it stays refused.
+    QString reason;
+};
+
+// Asked once for each certificate error of a page, with the host the page
+// was loading and the chain the server presented as the browser reports it:
+// each certificate's DER bytes, leaf first (an empty entry for one the
+// browser could not give).
+using CertificateRule =
+    std::function<CertificateDecision(const QString& host, const QList<QByteArray>& derChain)>;
 
 // One browser instance. Before initialise: cookie, load and script fail with
 // "not initialised". After release: initialise fails at once, cookie and
@@ -102,14 +114,14 @@ public:
     virtual void queryRuntimeVersion(VersionDone done) = 0;
     // The controller keeps itself alive while a release is running, so its
     // owner may drop it right after asking for the release.
-    virtual std::shared_ptr<Controller> createController(PinnedCertificateRule acceptPinned) = 0;
+    virtual std::shared_ptr<Controller> createController(CertificateRule certificateRule) = 0;
     // Starts making one browser instance ahead of need, with a fresh profile
     // of its own and the rule every dashboard's controller is given: the
     // next controller to initialise takes it (waiting for it if it is still
     // being made) instead of making its own. At most one is kept; nothing
     // happens when the web engine cannot run here. A failed one is not
     // kept: the controller then makes its own and reports as ever.
-    virtual void prepareInstance(PinnedCertificateRule acceptPinned) = 0;
+    virtual void prepareInstance(CertificateRule certificateRule) = 0;
     // Destroys the instance made ahead of need, if it was not taken.
     virtual void discardPreparedInstance() = 0;
 

@@ -27,8 +27,8 @@ public:
         return std::nullopt;
     }
 
-    void createInstance(QQmlEngine& engine, PinnedCertificateRule acceptPinned, Created created) override {
-        WebEngineInstance::create(engine, std::move(acceptPinned), std::move(created));
+    void createInstance(QQmlEngine& engine, CertificateRule certificateRule, Created created) override {
+        WebEngineInstance::create(engine, std::move(certificateRule), std::move(created));
     }
 
 private:

@@ -1,6 +1,6 @@
 #include "webengine_instance.h"
 
-#include <QCryptographicHash>
+#include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,6 +15,8 @@
 #include "store_cookie.h"
 
 namespace orvanta::webview {
+
+Q_LOGGING_CATEGORY(lcPageCertificates, "orvanta.webview.certificates")
 
 namespace {
 
@@ -96,26 +98,37 @@ void PageBridge::setRefusal(const QString& text) {
 }
 
 void PageBridge::decideCertificate(QWebEngineCertificateError error) {
-    const QList<QSslCertificate> chain = error.certificateChain();
-    const bool pinned =
-        acceptPinned_ && !chain.isEmpty() && acceptPinned_(error.url().host(), chain.first().toDer());
-    if (pinned) {
+    QList<QByteArray> chain;
+    for (const QSslCertificate& certificate : error.certificateChain()) {
+        chain.append(certificate.toDer());
+    }
+    const QString host = error.url().host();
+    // The browser waits for this one answer, given here and now; nothing
+    // is left to answer later, when the page may be gone.
+    const CertificateDecision decision =
+        certificateRule_ ? certificateRule_(host, chain)
+                         : CertificateDecision{false, QStringLiteral("no rule decides page certificates")};
+    if (decision.accept) {
+        qCInfo(lcPageCertificates, "The certificate of %s for a page was accepted: %s", qUtf8Printable(host),
+               qUtf8Printable(decision.reason));
         error.acceptCertificate();
     } else {
+        qCWarning(lcPageCertificates, "The certificate of %s for a page was refused (%s): %s",
+                  qUtf8Printable(host), qUtf8Printable(error.description()), qUtf8Printable(decision.reason));
         error.rejectCertificate();
     }
 }
 
-void WebEngineInstance::create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
+void WebEngineInstance::create(QQmlEngine& engine, CertificateRule certificateRule,
                                BrowserBackend::Created created) {
     // The web engine's QML module may load in the background the first time.
     auto* component = new QQmlComponent(&engine);
     component->setData(QByteArray(kPageItemSource), QUrl(QStringLiteral("orvanta-webview:/PageItem.qml")));
-    auto finish = [component, acceptPinned = std::move(acceptPinned),
+    auto finish = [component, certificateRule = std::move(certificateRule),
                    created = std::move(created)]() mutable {
         QString problem;
         std::unique_ptr<BrowserInstance> instance =
-            fromComponent(*component, std::move(acceptPinned), &problem);
+            fromComponent(*component, std::move(certificateRule), &problem);
         component->deleteLater();
         created(std::move(instance), problem);
     };
@@ -135,7 +148,7 @@ void WebEngineInstance::create(QQmlEngine& engine, PinnedCertificateRule acceptP
 }
 
 std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponent& component,
-                                                                    PinnedCertificateRule acceptPinned,
+                                                                    CertificateRule certificateRule,
                                                                     QString* problem) {
     std::unique_ptr<WebEngineInstance> instance(new WebEngineInstance());
     // No storage name: an off-the-record profile, whose cookies, cache and
@@ -145,7 +158,7 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
     QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
     instance->profile_ = profile;
-    instance->bridge_ = std::make_unique<PageBridge>(std::move(acceptPinned));
+    instance->bridge_ = std::make_unique<PageBridge>(std::move(certificateRule));
 
     QObject* created =
         component.isReady()

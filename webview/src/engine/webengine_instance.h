@@ -22,7 +22,7 @@ class PageBridge : public QObject {
     // once the moderator has dismissed it or another document has opened.
     Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 public:
-    explicit PageBridge(PinnedCertificateRule acceptPinned) : acceptPinned_(std::move(acceptPinned)) {}
+    explicit PageBridge(CertificateRule certificateRule) : certificateRule_(std::move(certificateRule)) {}
 
     QString refusal() const { return refusal_; }
     Q_INVOKABLE void dismissRefusal() { setRefusal(QString()); }
@@ -42,7 +42,7 @@ signals:
 private:
     void setRefusal(const QString& text);
 
-    PinnedCertificateRule acceptPinned_;
+    CertificateRule certificateRule_;
     QString refusal_;
 };
 
@@ -50,8 +50,7 @@ private:
 // keeps nothing on disk.
 class WebEngineInstance final : public BrowserInstance {
 public:
-    static void create(QQmlEngine& engine, PinnedCertificateRule acceptPinned,
-                       BrowserBackend::Created created);
+    static void create(QQmlEngine& engine, CertificateRule certificateRule, BrowserBackend::Created created);
     ~WebEngineInstance() override;
 
     QQuickItem* item() override { return view_; }
@@ -62,7 +61,7 @@ public:
 private:
     WebEngineInstance() = default;
     static std::unique_ptr<WebEngineInstance> fromComponent(QQmlComponent& component,
-                                                            PinnedCertificateRule acceptPinned,
+                                                            CertificateRule certificateRule,
                                                             QString* problem);
     void onLoadingStatus(int status);
     void startScript(const QString& script, std::function<void(QVariant)> finished);
