@@ -172,6 +172,15 @@ login_screen_shows() {
     awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.5) }'
 }
 
+# The output with no window on it: sway's background colour.
+bare_output_in() {
+    [[ $(pixel "$1" 4 4) == "#336699" && $(pixel "$1" 800 500) == "#336699" ]]
+}
+
+bare_output_shows() {
+    shot "$work/bare.png" && bare_output_in "$work/bare.png"
+}
+
 login_screen_shot() {
     shot "$1" && login_screen_shows "$1"
 }
@@ -264,6 +273,33 @@ case "$case_name" in
         type_keys -k Tab -k Return
         check "log out shows a login screen" driver_wait_until 20 screen_is login
         check "the client still runs" kill -0 "$CLIENT_PID"
+        ;;
+    first_frame)
+        # Screenshots taken as fast as grim goes while the client starts: each
+        # shows the bare output or the whole login screen, never an empty or
+        # half-drawn window in between.
+        start_compositor 1
+        mkdir -p "$work/start"
+        check "the compositor shows its background" driver_wait_until 10 bare_output_shows
+        start_client
+        for ((i = 0; i < 200; i++)); do
+            shot "$work/start/$(printf %03d "$i").png"
+            login_screen_shows "$work/start/$(printf %03d "$i").png" && break
+        done
+        seen_before=0 stray=""
+        for file in "$work"/start/*.png; do
+            if login_screen_shows "$file"; then
+                break
+            elif bare_output_in "$file"; then
+                seen_before=$((seen_before + 1))
+            else
+                stray=$file
+                cp "$file" "$work/stray-first-frame.png"
+                break
+            fi
+        done
+        check "the login screen showed" login_screen_shows "$(ls "$work"/start/*.png | tail -n1)"
+        check "nothing but the bare output before it ($seen_before shots)${stray:+; not $stray}" test -z "$stray"
         ;;
     wrong_password)
         # The "Failed" dialog over the login screen, and the keyboard's way out.
