@@ -181,6 +181,10 @@ bare_output_shows() {
     shot "$work/bare.png" && bare_output_in "$work/bare.png"
 }
 
+x11_window_shows() {
+    [[ -n $(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null) ]]
+}
+
 login_screen_shot() {
     shot "$1" && login_screen_shows "$1"
 }
@@ -379,6 +383,20 @@ case "$case_name" in
         check "the client ends with code 1" test "$CLIENT_EXIT" = 1
         check "standard error says why" grep -q "needs Qt's Wayland plug-in" "$CLIENT_ERR"
         check "no window appeared" window_count_is 0
+        # With an X11 display beside the session (XWayland, here Xvfb), Qt
+        # shows the window there instead. No session bus: on X11 one would
+        # be started for the client and outlive the test.
+        driver_start_display || exit 1
+        CLIENT_ERR="$DRIVER_LOGS/client-x11.err"
+        unshare --mount bash -c "mount --bind '$work/platforms' '$plugins' && exec \"\$@\"" hide-plugin \
+            "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+            WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" DISPLAY="$DISPLAY" \
+            DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-bus" "$bin/orvanta" \
+            >"$DRIVER_LOGS/client-x11.out" 2>"$CLIENT_ERR" &
+        CLIENT_PID=$!
+        DRIVER_PIDS+=("$CLIENT_PID")
+        check "the window shows through X11" driver_wait_until 40 x11_window_shows
+        check "the client still runs" kill -0 "$CLIENT_PID"
         ;;
     *)
         echo "unknown case $case_name"
