@@ -38,6 +38,19 @@ runtime="$work/runtime"
 mkdir -p "$home" "$runtime"
 chmod 700 "$runtime"
 chown "$user:" "$home" "$runtime"
+# A build tree of root's under a private folder (/root, say): the user may
+# pass through each folder on the way (search only, no listing).
+if ((EUID == 0)) && ! "${as_user[@]}" test -x "$bin/orvanta"; then
+    folder=""
+    IFS=/ read -ra parts <<<"${bin#/}"
+    for part in "${parts[@]}"; do
+        folder="$folder/$part"
+        if [[ $(stat -c %A "$folder") != *[xt] ]]; then
+            echo "note: o+x on $folder, so that $user reaches the build tree"
+            chmod o+x "$folder"
+        fi
+    done
+fi
 if ! "${as_user[@]}" test -x "$bin/orvanta" -a -r "$bin/data/app.so"; then
     echo "FAILED: the user $user cannot run $bin/orvanta; every folder on the way needs o+x:"
     namei -l "$bin/data/app.so"
