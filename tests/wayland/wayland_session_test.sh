@@ -317,6 +317,10 @@ case "$case_name" in
         done
         check "the login screen showed" login_screen_shows "$(ls "$work"/start/*.png | tail -n1)"
         check "nothing but the bare output before it ($seen_before shots)${stray:+; not $stray}" test -z "$stray"
+        # Closing the window, as the compositor's close does, ends the client.
+        sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+        wait_for_client_end 20
+        check "closing the window ends the client with code 0" test "$CLIENT_EXIT" = 0
         ;;
     wrong_password)
         # The "Failed" dialog over the login screen, and the keyboard's way out.
