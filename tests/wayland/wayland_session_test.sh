@@ -107,21 +107,21 @@ window_count_is() {
 }
 
 # --- the client ----------------------------------------------------------------
-# start_client [NAME=VALUE...]: starts orvanta in the session; sets
+# start_client: starts orvanta in the session; sets
 # CLIENT_PID, CLIENT_OUT, CLIENT_ERR (named after $CLIENT_LOG_NAME, "client"
 # unless set).
 start_client() {
     CLIENT_OUT="$DRIVER_LOGS/${CLIENT_LOG_NAME:-client}.out"
     CLIENT_ERR="$DRIVER_LOGS/${CLIENT_LOG_NAME:-client}.err"
     (cd "$work" && exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
-        LANG=C.UTF-8 WAYLAND_DISPLAY="${WAYLAND_SOCKET_NAME:-wayland-absent}" "${settings[@]}" "$@" \
+        LANG=C.UTF-8 WAYLAND_DISPLAY="${WAYLAND_SOCKET_NAME:-wayland-absent}" "${settings[@]}" \
         "$bin/orvanta") >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
     DRIVER_PIDS+=("$CLIENT_PID")
 }
 
 start_client_and_wait_for_window() {
-    start_client "$@"
+    start_client
     driver_wait_until 40 window_count_is 1 || {
         echo "FAILED: no window of the client appeared in the compositor"
         show_logs
