@@ -70,6 +70,9 @@ start_compositor() {
     cat >"$work/sway.conf" <<CONFIG
 output HEADLESS-1 resolution 1600x1000 scale $scale bg #336699 solid_color
 default_border none
+# Key repeat happens in the client: on a loaded machine a release read late
+# would type a key twice.
+input * repeat_rate 0
 CONFIG
     chmod 644 "$work/sway.conf"
     # exec: the process id is sway's own, so stopping it stops sway.
