@@ -54,6 +54,8 @@ tests=(
   python3-pyatspi at-spi2-core dbus-x11
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
+  # a Wayland session: Qt's plug-in, a headless compositor, input, screenshots and the clipboard
+  qt6-wayland sway wtype grim wl-clipboard
 )
 
 jobs=("$@")

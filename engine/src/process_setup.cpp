@@ -2,9 +2,45 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQuickWindow>
+#include <cstdio>
+#include <cstdlib>
 
 namespace orvanta::engine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcEngine, "orvanta.host")
+
+QtMessageHandler handlerBeforeWindowSystem = nullptr;
+
+// Qt ends a process that finds no window system with abort(), a core dump
+// for what is a set-up problem of the session. While the application object
+// connects, a fatal message ends the client with a plain reason and code 1.
+void endPlainlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext& context,
+                                   const QString& message) {
+    handlerBeforeWindowSystem(type, context, message);
+    if (type != QtFatalMsg) {
+        return;
+    }
+    const QString reason =
+        QStringLiteral(
+            "orvanta: cannot show its window: no window system could be reached "
+            "(WAYLAND_DISPLAY=\"%1\", DISPLAY=\"%2\"%3). Start it in a desktop session; "
+            "under Wayland it needs Qt's Wayland plug-in (package qt6-wayland) or an X11 display.")
+            .arg(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("DISPLAY"),
+                 qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+                     ? QStringLiteral(", QT_QPA_PLATFORM=\"%1\"").arg(qEnvironmentVariable("QT_QPA_PLATFORM"))
+                     : QString());
+    handlerBeforeWindowSystem(QtCriticalMsg,
+                              QMessageLogContext(nullptr, 0, nullptr, lcEngine().categoryName()), reason);
+    std::fflush(nullptr);
+    // The application object is half made: nothing may be torn down now.
+    std::_Exit(1);
+}
+
+}  // namespace
 
 void prepareProcess() {
     if (QCoreApplication::instance()) {
@@ -42,7 +78,9 @@ void prepareProcess() {
     // Never destroyed: at exit the library's statics go before Qt's own, and an
     // application object torn down that late crashes the process on its way
     // out (exit code 139 instead of 0 after the window closes).
+    handlerBeforeWindowSystem = qInstallMessageHandler(endPlainlyWithoutWindowSystem);
     new QGuiApplication(argumentCount, arguments);
+    qInstallMessageHandler(handlerBeforeWindowSystem);
 }
 
 }  // namespace orvanta::engine

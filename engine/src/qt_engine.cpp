@@ -150,8 +150,11 @@ void QtEngine::forceRedraw() {
     }
     view_->update();
     // A host shows its window only once we have drawn: a view that is ready
-    // but not yet on screen draws its first frame anyway.
-    if (view_->isVisible() && !view_->isExposed()) {
+    // but not yet on screen draws its first frame anyway. Not on Wayland:
+    // a buffer committed before the compositor configured the surface is a
+    // protocol error there, and the compositor's configure exposes the view.
+    if (view_->isVisible() && !view_->isExposed() &&
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         const QRect area(QPoint(), view_->size() * view_->devicePixelRatio());
         QWindowSystemInterface::handleExposeEvent<QWindowSystemInterface::SynchronousDelivery>(view_.get(),
                                                                                                QRegion(area));

@@ -4,11 +4,18 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QResizeEvent>
 
 #include "orvanta/webview_plugin.h"
 
 namespace orvanta::host {
+
+Q_LOGGING_CATEGORY(lcHost, "orvanta.host")
+
+bool ShowsWindowFromFirstFrame(const QString& platformName) {
+    return platformName.startsWith(QLatin1String("wayland"));
+}
 
 namespace {
 
@@ -50,7 +57,10 @@ bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize
     setTitle(title);
     // Qt measures in device-independent units: the screen's scale applies.
     setGeometry(QRect(origin, size));
-    create();
+    viewIsTopLevel = ShowsWindowFromFirstFrame(QGuiApplication::platformName());
+    if (!viewIsTopLevel) {
+        create();
+    }
     return OnCreated();
 }
 
@@ -69,6 +79,17 @@ bool EngineWindow::OnCreated() {
     RegisterNativePlugins(engine);
 
     childContent = static_cast<QWindow*>(OrvantaViewGetNativeWindow(view));
+    if (viewIsTopLevel) {
+        // Shown at once: the compositor maps it with its first frame, which
+        // is drawn when the compositor has configured the surface. Waiting
+        // for a frame first would wait for ever.
+        childContent->setTitle(title());
+        childContent->resize(size());
+        childContent->installEventFilter(this);
+        childContent->show();
+        qCInfo(lcHost) << "showing the view as the top-level window on" << QGuiApplication::platformName();
+        return true;
+    }
     childContent->setParent(this);
     childContent->setGeometry(QRect(QPoint(), size()));
     childContent->setVisible(true);
@@ -84,6 +105,29 @@ void EngineWindow::ShowAtFirstFrame(void* window) {
     if (self->childContent) {
         self->childContent->requestActivate();
     }
+}
+
+QWindow* EngineWindow::ShownWindow() {
+    return viewIsTopLevel ? childContent : this;
+}
+
+void EngineWindow::Raise(const QByteArray& activationToken) {
+    QWindow* window = ShownWindow();
+    if (window == nullptr || !window->isVisible()) {
+        // Not shown yet: it comes to the front when its first frame shows.
+        return;
+    }
+    qCInfo(lcHost) << "raising the window for a second start"
+                   << (activationToken.isEmpty() ? "" : "with a token");
+    if (!activationToken.isEmpty()) {
+        // Qt's Wayland activation takes the token from here, once.
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    }
+    if (window->windowStates() & Qt::WindowMinimized) {
+        window->showNormal();
+    }
+    window->raise();
+    window->requestActivate();
 }
 
 void EngineWindow::OnDestroying() {
@@ -114,7 +158,18 @@ bool EngineWindow::event(QEvent* event) {
 }
 
 QAccessibleInterface* EngineWindow::accessibleRoot() const {
-    return childContent ? childContent->accessibleRoot() : QWindow::accessibleRoot();
+    // Where the view is a top-level window of its own it is listed by itself.
+    return childContent && !viewIsTopLevel ? childContent->accessibleRoot() : QWindow::accessibleRoot();
+}
+
+bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The view as the top-level window: closing it ends the client as closing
+    // this window does. The view itself goes after the event loop, not
+    // inside its own event.
+    if (viewIsTopLevel && watched == childContent && event->type() == QEvent::Close) {
+        QCoreApplication::quit();
+    }
+    return QWindow::eventFilter(watched, event);
 }
 
 void EngineWindow::resizeEvent(QResizeEvent* event) {

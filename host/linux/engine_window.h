@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -10,17 +11,30 @@
 
 namespace orvanta::host {
 
-// The top-level window: it starts the engine for its client area, embeds the
-// engine's view as its only content and shows itself at the engine's first
-// frame. Closing it ends the engine and the event loop.
+// The top-level window: it starts the engine for its client area, shows the
+// engine's view as its only content from the engine's first frame on, and
+// ends the engine and the event loop when it is closed.
+//
+// How the first frame reaches the screen depends on the window system. On
+// X11 the view is embedded in this window, drawn while the window is still
+// unmapped, and the window is mapped once that frame is drawn. A Wayland
+// compositor shows a surface only from the first buffer committed to it and
+// lets nothing be drawn into a surface it has not configured, so there the
+// view itself is the top-level window and is shown at once: its first frame
+// is what appears.
 class EngineWindow final : public QWindow {
 public:
     explicit EngineWindow(EngineProject project);
     ~EngineWindow() override;
 
-    // Creates the native window (hidden) and the engine. False when the
-    // engine or its view cannot be made; nothing is shown then.
+    // Creates the native window (hidden on X11) and the engine. False when
+    // the engine or its view cannot be made; nothing is shown then.
     bool CreateNativeWindow(const QString& title, QPoint origin, QSize size);
+
+    // Brings the shown window to the front and gives it the keyboard, as
+    // asked by a second start. The activation token, when the second start
+    // had one from its launcher, lets a Wayland compositor grant the focus.
+    void Raise(const QByteArray& activationToken);
 
     // Assistive technology lists a program's top-level windows by their
     // accessible roots: ours is the engine's view, the window's only content.
@@ -28,16 +42,24 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool OnCreated();
     void OnDestroying();
+    QWindow* ShownWindow();
     static void ShowAtFirstFrame(void* window);
 
     EngineProject project;
     OrvantaViewControllerRef viewController = nullptr;
     QWindow* childContent = nullptr;
+    // Whether the view is the top-level window itself (see the class comment).
+    bool viewIsTopLevel = false;
 };
+
+// True where the window system shows a window only once its first frame has
+// been committed and allows no drawing before it has configured the window.
+bool ShowsWindowFromFirstFrame(const QString& platformName);
 
 }  // namespace orvanta::host

@@ -2,8 +2,10 @@
 // built runnable tree, started from another working directory, with the
 // application library replaced by a probe that reports what it was given.
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,22 +75,34 @@ public:
         return with.isEmpty() || QFile::copy(with, appLibrary());
     }
 
-    Run run(const QStringList& arguments, const QString& platform, const QString& probeMode = {}) const {
-        QProcess process;
-        process.setProgram(program());
-        process.setArguments(arguments);
+    QString runtimeState() const { return runtimeState_.path(); }
+
+    // Set up to start as a user starts it; the caller starts and ends it.
+    std::unique_ptr<QProcess> prepare(const QStringList& arguments, const QString& platform,
+                                      const QString& probeMode = {}) const {
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(program());
+        process->setArguments(arguments);
         // Relative paths must not be resolved against the working directory.
-        process.setWorkingDirectory(elsewhere_.path());
+        process->setWorkingDirectory(elsewhere_.path());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeState_.path());
         environment.remove(QStringLiteral("QT_QUICK_CONTROLS_MATERIAL_THEME"));
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
         if (probeMode.isEmpty()) {
             environment.remove(QStringLiteral("ORVANTA_PROBE_MODE"));
         } else {
             environment.insert(QStringLiteral("ORVANTA_PROBE_MODE"), probeMode);
         }
-        process.setProcessEnvironment(environment);
+        process->setProcessEnvironment(environment);
+        return process;
+    }
+
+    Run run(const QStringList& arguments, const QString& platform, const QString& probeMode = {}) const {
+        const std::unique_ptr<QProcess> started = prepare(arguments, platform, probeMode);
+        QProcess& process = *started;
         process.start();
         Run run;
         if (!process.waitForStarted(5000)) {
@@ -111,6 +126,36 @@ private:
     bool ok_ = false;
 };
 
+// Reads a running process's standard output until a line starting with key
+// shows; returns the rest of that line, or nothing when the time is up.
+std::optional<QByteArray> waitForReport(QProcess& process, QByteArray& seen, const QByteArray& key,
+                                        int milliseconds = 30000) {
+    QDeadlineTimer deadline(milliseconds);
+    while (true) {
+        for (const QByteArray& line : seen.split('\n')) {
+            if (line.startsWith(key + ' ')) {
+                return line.mid(key.size() + 1);
+            }
+        }
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning) {
+            return std::nullopt;
+        }
+        process.waitForReadyRead(100);
+        seen += process.readAllStandardOutput();
+    }
+}
+
+// A client left running by a test ends with the test.
+struct Ending {
+    QProcess* process;
+    ~Ending() {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
 QString describe(const Run& run) {
     return QStringLiteral("exit %1\n--- stdout\n%2--- stderr\n%3")
         .arg(run.exitCode)
@@ -129,6 +174,8 @@ private slots:
     void argumentsReachApplicationAsUtf8_data();
     void argumentsReachApplicationAsUtf8();
     void windowShowsOnlyAfterFirstFrame();
+    void windowCarriesApplicationIcon();
+    void secondStartRaisesFirstWindow();
 };
 
 void HostTest::initTestCase() {
@@ -215,6 +262,63 @@ void HostTest::windowShowsOnlyAfterFirstFrame() {
     QCOMPARE(run.reported("HOST_WINDOW"), QList<QByteArray>{"orvanta 10 10 1280 720"});
     // The engine draws the window's whole client area, inside the window.
     QCOMPARE(run.reported("VIEW"), QList<QByteArray>{"1280 720 embedded"});
+}
+
+void HostTest::windowCarriesApplicationIcon() {
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under an X server (xvfb-run)");
+    RuntimeCopy tree;
+    QVERIFY(tree.ok());
+    QVERIFY(tree.replaceAppLibrary(kProbeApp));
+    const std::unique_ptr<QProcess> client =
+        tree.prepare({}, QStringLiteral("xcb"), QStringLiteral("stay-open"));
+    Ending ending{client.get()};
+    client->start();
+    QByteArray seen;
+    const std::optional<QByteArray> window = waitForReport(*client, seen, "HOST_WINDOW_ID");
+    QVERIFY2(window.has_value(), seen.constData());
+
+    // Task bars read the icon from the window, not from the desktop entry.
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(*window),
+                                          QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_CLASS")});
+    QVERIFY(xprop.waitForFinished(10000));
+    const QByteArray properties = xprop.readAllStandardOutput();
+    QVERIFY2(properties.contains("Icon (32 x 32)") && properties.contains("Icon (128 x 128)"),
+             properties.left(200).constData());
+    // The desktop entry's StartupWMClass names this class.
+    QVERIFY2(properties.contains("WM_CLASS(STRING) = \"orvanta\", \"orvanta\""),
+             properties.right(200).constData());
+}
+
+void HostTest::secondStartRaisesFirstWindow() {
+    QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under an X server (xvfb-run)");
+    RuntimeCopy tree;
+    QVERIFY(tree.ok());
+    QVERIFY(tree.replaceAppLibrary(kProbeApp));
+    const std::unique_ptr<QProcess> first =
+        tree.prepare({}, QStringLiteral("xcb"), QStringLiteral("stay-open"));
+    Ending ending{first.get()};
+    first->start();
+    QByteArray seen;
+    QVERIFY2(waitForReport(*first, seen, "SHOWN_AT_FIRST_FRAME").has_value(), seen.constData());
+
+    QElapsedTimer clock;
+    clock.start();
+    const Run second = tree.run({}, QStringLiteral("xcb"), QStringLiteral("stay-open"));
+    QVERIFY2(second.finished, qPrintable(describe(second)));
+    QCOMPARE(second.exitCode, 0);
+    // It handed over before loading the application: no window of its own.
+    QVERIFY2(second.reported("ENTRY_ARGUMENTS").isEmpty(), qPrintable(describe(second)));
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+
+    QByteArray firstErrors;
+    QDeadlineTimer deadline(10000);
+    while (!firstErrors.contains("raising the window") && !deadline.hasExpired()) {
+        first->waitForReadyRead(100);
+        firstErrors += first->readAllStandardError();
+    }
+    QVERIFY2(firstErrors.contains("raising the window"), firstErrors.constData());
+    QCOMPARE(first->state(), QProcess::Running);
 }
 
 int main(int argc, char** argv) {

@@ -1,7 +1,8 @@
 // A stand-in application library for the host tests, put in place of
 // data/app.so. It reports on standard output what the host handed over and
 // whether the host's window was already shown when the first frame was
-// drawn, then closes that window as a user would.
+// drawn, then closes that window as a user would (unless ORVANTA_PROBE_MODE
+// is "stay-open").
 #include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
@@ -95,13 +96,16 @@ void watchStartUp() {
         report("HOST_WINDOW " + window->title().toUtf8() + ' ' + QByteArray::number(geometry.x()) + ' ' +
                QByteArray::number(geometry.y()) + ' ' + QByteArray::number(geometry.width()) + ' ' +
                QByteArray::number(geometry.height()));
+        report("HOST_WINDOW_ID " + QByteArray::number(static_cast<qulonglong>(window->winId())));
         if (QQuickWindow* view = engineView()) {
             const QSize physical = view->size() * view->devicePixelRatio();
             report("VIEW " + QByteArray::number(physical.width()) + ' ' +
                    QByteArray::number(physical.height()) +
                    (view->parent() == window ? " embedded" : " separate"));
         }
-        window->close();
+        if (qEnvironmentVariable("ORVANTA_PROBE_MODE") != QLatin1String("stay-open")) {
+            window->close();
+        }
     });
     poll->start();
 }
