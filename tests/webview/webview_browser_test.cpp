@@ -1,5 +1,6 @@
 // The real plug-in on the web engine, behind the dashboard screen, against
 // real local HTTPS and HTTP servers.
+#include <QFile>
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <QQmlProperty>
@@ -37,6 +38,22 @@ std::optional<QByteArray> pageFor(const QString& path) {
     return QByteArray(R"(<!doctype html><link rel="icon" href="data:,"><p>elsewhere</p>)");
 }
 
+// What the plug-in logged about page certificates, for the cases that look
+// at how a certificate was judged.
+QStringList& certificateLog() {
+    static QStringList log;
+    return log;
+}
+QtMessageHandler previousHandler = nullptr;
+void recordCertificateMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && qstrcmp(context.category, "orvanta.webview.certificates") == 0) {
+        certificateLog().append(message);
+    }
+    if (previousHandler != nullptr) {
+        previousHandler(type, context, message);
+    }
+}
+
 }  // namespace
 
 class ScriptResult : public QObject {
@@ -54,6 +71,12 @@ class WebViewBrowserTest : public QObject {
 private:
     QTemporaryDir folder_;
     WebTestServer servers_{pageFor};
+    // Servers whose certificates come from the test's own authority, which
+    // the policy trusts as the login's would, or from nobody.
+    WebTestServer issued_{pageFor};
+    WebTestServer expired_{pageFor};
+    WebTestServer misnamed_{pageFor};
+    WebTestServer stranger_{pageFor};
     EngineHarness harness_;
 
     QQuickItem* page() const { return harness_.currentPage(); }
@@ -150,6 +173,31 @@ private slots:
         request.dnsNames = {"centre.test", "sub.centre.test"};
         const orvanta::testing::Credential identity = orvanta::testing::makeCredential(request);
         QVERIFY(servers_.start(identity, WebTestServer::Listeners::HttpsAndHttp));
+        orvanta::testing::CertificateRequest authorityRequest;
+        authorityRequest.commonName = "Orvanta browser test authority";
+        authorityRequest.isAuthority = true;
+        const orvanta::testing::Credential authority = orvanta::testing::makeCredential(authorityRequest);
+        const auto leafFor = [&authority](const char* name, long notAfter = 24 * 3600) {
+            orvanta::testing::CertificateRequest leaf;
+            leaf.commonName = name;
+            leaf.dnsNames = {name};
+            leaf.notBefore = notAfter < 0 ? -7200 : -3600;
+            leaf.notAfter = notAfter;
+            return orvanta::testing::makeCredential(leaf, &authority);
+        };
+        orvanta::testing::CertificateRequest strangerRequest;
+        strangerRequest.commonName = "stranger.test";
+        strangerRequest.dnsNames = {"stranger.test"};
+        QVERIFY(issued_.start(leafFor("trusted.test")));
+        QVERIFY(expired_.start(leafFor("expired.test", -3600)));
+        QVERIFY(misnamed_.start(leafFor("other.test")));
+        QVERIFY(stranger_.start(orvanta::testing::makeCredential(strangerRequest)));
+        QFile authorityFile(folder_.filePath("authority.pem"));
+        QVERIFY(authorityFile.open(QIODevice::WriteOnly));
+        authorityFile.write(authority.pem());
+        authorityFile.close();
+        qputenv("ORVANTA_TEST_AUTHORITY_PEM", authorityFile.fileName().toUtf8());
+        previousHandler = qInstallMessageHandler(recordCertificateMessages);
         // The page certificate is trusted only through the pin rule.
         qputenv("ORVANTA_FALLBACK_HOSTS", "centre.test,sub.centre.test,localhost");
         qputenv("ORVANTA_PINNED_SHA256", identity.sha256Hex().toLatin1());
@@ -378,6 +426,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 10000);
         QTest::qWait(200);
         QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
+    }
+
+    // The browser refuses each of these by its own store; the login's trust
+    // policy then decides on the chain the server presented, with the words
+    // the login uses for the same certificate.
+    void aPageCertificateIsJudgedByTheLoginsRules_data() {
+        QTest::addColumn<int>("server");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("issued by the authority the login trusts")
+            << 1 << "trusted.test" << true << "validated against the trusted roots";
+        QTest::newRow("pinned for a fallback host")
+            << 0 << "centre.test" << true << "pinned for the fallback host centre.test";
+        QTest::newRow("expired") << 2 << "expired.test" << false << "The certificate has expired";
+        QTest::newRow("naming another host")
+            << 3 << "misnamed.test" << false << "the certificate names other.test, not misnamed.test";
+        QTest::newRow("self-signed and not pinned") << 4 << "stranger.test" << false
+                                                    << "The certificate is self-signed, and untrusted; "
+                                                       "stranger.test is not one of the fallback hosts";
+    }
+    void aPageCertificateIsJudgedByTheLoginsRules() {
+        QFETCH(int, server);
+        QFETCH(QString, host);
+        QFETCH(bool, accepted);
+        QFETCH(QString, reason);
+        WebTestServer* const servers[] = {&servers_, &issued_, &expired_, &misnamed_, &stranger_};
+        WebTestServer& target = *servers[server];
+        target.clear();
+        certificateLog().clear();
+        const QString path = QStringLiteral("/judged/dashboard.php");
+        open(QStringLiteral("https://%1:%2%3").arg(host).arg(target.httpsPort()).arg(path),
+             QStringLiteral("abc"), QStringLiteral("PHPSESSID"));
+        const QString verdict =
+            QStringLiteral("The certificate of %1 for a page was %2")
+                .arg(host, accepted ? QStringLiteral("accepted: ") : QStringLiteral("refused"));
+        const auto logged = [&] {
+            for (const QString& line : certificateLog()) {
+                if (line.startsWith(verdict) && line.contains(reason)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(logged(), qPrintable(certificateLog().join(u'\n')), 20000);
+        if (accepted) {
+            QTRY_VERIFY_WITH_TIMEOUT(!target.requestsFor(path).empty(), 20000);
+        } else {
+            // Refused in the handshake: the server never saw a request.
+            QVERIFY(target.requestsFor(path).empty());
+        }
+        QCOMPARE(certificateLog().size(), 1);
     }
 
     void aMissingWebEngineIsTheMissingRuntimeException() {

@@ -1,7 +1,9 @@
 // A stand-in application for the screen tests: the dashboard's types and
 // services, a navigator and a shell whose only other page is a stand-in
 // login screen. Like the application, it reads the settings once from the
-// environment and builds its trust policy from them.
+// environment and builds its trust policy from them (with the test's own
+// authority, when ORVANTA_TEST_AUTHORITY_PEM names a PEM file of it).
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -28,7 +30,16 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
         [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
     DashboardScreenServices services;
     services.browser = publishedBrowserService(*binding);
-    services.trust = std::make_shared<const TrustPolicy>(settings);
+    // A test that brings its own authority has the policy trust it in place
+    // of the system's roots, as the login's transport tests do.
+    QByteArray authority;
+    if (const QString path = qEnvironmentVariable("ORVANTA_TEST_AUTHORITY_PEM"); !path.isEmpty()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            authority = file.readAll();
+        }
+    }
+    services.trust = std::make_shared<const TrustPolicy>(settings, authority);
     services.logout = [] { navigator.logoutToLogin(); };
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
