@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
 
@@ -21,6 +22,8 @@ struct OrvantaViewController_ {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcEngine, "orvanta.engine")
+
 QtEngine* engineOf(OrvantaEngineRef engine) {
     return reinterpret_cast<QtEngine*>(engine);
 }
@@ -35,8 +38,7 @@ extern "C" {
 OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
                                                      const OrvantaEngineProject* project) {
     if (project == nullptr || project->struct_size < sizeof(OrvantaEngineProject)) {
-        std::fprintf(stderr, "Failed to create view controller.\n");
-        std::fflush(stderr);
+        qCCritical(lcEngine, "Failed to create view controller.");
         return nullptr;
     }
     orvanta::engine::prepareProcess();
@@ -44,8 +46,7 @@ OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
     const QDir executableFolder(QCoreApplication::applicationDirPath());
     controller->engine = std::make_unique<QtEngine>(ResolvedProject::fromProject(*project, executableFolder));
     if (!controller->engine->start(QSize(width, height))) {
-        std::fprintf(stderr, "Failed to create view controller.\n");
-        std::fflush(stderr);
+        qCCritical(lcEngine, "Failed to create view controller.");
     }
     return controller.release();
 }
