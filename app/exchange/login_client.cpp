@@ -161,10 +161,12 @@ QCoro::Task<ApiResult> LoginClient::attempt(std::unique_ptr<HttpClient> client, 
         response = co_await client->post(std::move(url), encodeMultipartForm(fields, makeBoundary()));
     } catch (const ExchangeError& error) {
         logHops(*client);
-        qCWarning(lcLogin).noquote() << QStringLiteral("%1 failed after %2 ms (%3): %4")
-                                            .arg(attemptName)
-                                            .arg(elapsed.elapsed())
-                                            .arg(kindText(error.kind()), QString::fromUtf8(error.what()));
+        // Not a warning yet: a refused certificate is how every login through
+        // a pin begins. The login's own outcome says whether it failed.
+        qCInfo(lcLogin).noquote() << QStringLiteral("%1 failed after %2 ms (%3): %4")
+                                         .arg(attemptName)
+                                         .arg(elapsed.elapsed())
+                                         .arg(kindText(error.kind()), QString::fromUtf8(error.what()));
         throw;
     }
     logHops(*client);

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
 
@@ -22,8 +21,6 @@ struct OrvantaViewController_ {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcEngine, "orvanta.engine")
-
 QtEngine* engineOf(OrvantaEngineRef engine) {
     return reinterpret_cast<QtEngine*>(engine);
 }
@@ -38,7 +35,8 @@ extern "C" {
 OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
                                                      const OrvantaEngineProject* project) {
     if (project == nullptr || project->struct_size < sizeof(OrvantaEngineProject)) {
-        qCCritical(lcEngine, "Failed to create view controller.");
+        // The line hosts and their users know: no category before it.
+        qCritical("Failed to create view controller.");
         return nullptr;
     }
     orvanta::engine::prepareProcess();
@@ -46,7 +44,7 @@ OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
     const QDir executableFolder(QCoreApplication::applicationDirPath());
     controller->engine = std::make_unique<QtEngine>(ResolvedProject::fromProject(*project, executableFolder));
     if (!controller->engine->start(QSize(width, height))) {
-        qCCritical(lcEngine, "Failed to create view controller.");
+        qCritical("Failed to create view controller.");
     }
     return controller.release();
 }

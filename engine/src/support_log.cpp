@@ -64,6 +64,13 @@ QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* cat
     return line;
 }
 
+bool shownOnStandardError(QtMsgType type, const char* category, bool detailsWanted) {
+    if (detailsWanted || (type != QtDebugMsg && type != QtInfoMsg)) {
+        return true;
+    }
+    return category == nullptr || qstrncmp(category, "orvanta.", 8) != 0;
+}
+
 RotatingLogFile::RotatingLogFile(QString path, qint64 limit)
     : path_(std::move(path)), limit_(limit), file_(path_) {}
 
@@ -113,6 +120,7 @@ struct SupportLog {
     QMutex mutex;
     std::unique_ptr<RotatingLogFile> file;
     QtMessageHandler passOn = nullptr;
+    bool detailsOnStandardError = false;
 };
 
 SupportLog& supportLog() {
@@ -147,7 +155,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
             writing = false;
         }
     }
-    if (log.passOn != nullptr) {
+    if (log.passOn != nullptr && shownOnStandardError(type, context.category, log.detailsOnStandardError)) {
         log.passOn(type, context, message);
     }
 }
@@ -160,6 +168,7 @@ void installSupportLog() {
         return;
     }
     SupportLog& log = supportLog();
+    log.detailsOnStandardError = qEnvironmentVariableIsSet("ORVANTA_LOG_STDERR");
     const QString folder = supportLogFolder(qEnvironmentVariable("XDG_STATE_HOME"), QDir::homePath());
     auto file = std::make_unique<RotatingLogFile>(folder + QStringLiteral("/orvanta.log"));
     if (const auto problem = file->open()) {

@@ -24,6 +24,12 @@ QString supportLogFolder(const QString& stateHome, const QString& home);
 QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* category,
                           const QString& message);
 
+// Whether a message also goes to standard error: warnings and worse, and
+// everything of Qt's own categories, as ever; the client's own detail (info
+// and debug of the orvanta.* categories) only when `detailsWanted`, since a
+// moderator's terminal, unlike the log, is no place for every login's steps.
+bool shownOnStandardError(QtMsgType type, const char* category, bool detailsWanted);
+
 // A log file that never grows much past its limit: a line that would take it
 // past the limit first moves it to "<path>.1", replacing the older file.
 class RotatingLogFile {
@@ -49,10 +55,11 @@ private:
 };
 
 // Installs the support log's message handler, once per process: from then on
-// every message also lands in <supportLogFolder>/orvanta.log. Messages still
-// go to standard error as Qt's own handler writes them, under the same
-// logging rules. A folder that cannot be written costs the client nothing but
-// the log, and one line on standard error that says so.
+// every message also lands in <supportLogFolder>/orvanta.log. Those that
+// shownOnStandardError() lets through still go to standard error as Qt's own
+// handler writes them; ORVANTA_LOG_STDERR set asks for the client's detail
+// there too. QT_LOGGING_RULES chooses what is said at all. A folder that cannot be written costs the client
+// nothing but the log, and one line on standard error that says so.
 void installSupportLog();
 
 }  // namespace orvanta::engine

@@ -42,6 +42,30 @@ TEST(SupportLogLine, OneMessageIsOneLine) {
     EXPECT_EQ(longLine.count('\n'), 1);
 }
 
+TEST(SupportLog, TheClientsDetailStaysOffStandardErrorUnlessWanted) {
+    struct Case {
+        const char* name;
+        QtMsgType type;
+        const char* category;
+        bool detailsWanted;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"the client's info", QtInfoMsg, "orvanta.login", false, false},
+        {"the client's debug", QtDebugMsg, "orvanta.webview", false, false},
+        {"the client's info, asked for", QtInfoMsg, "orvanta.login", true, true},
+        {"the client's warning", QtWarningMsg, "orvanta.settings", false, true},
+        {"the client's critical", QtCriticalMsg, "orvanta.engine", false, true},
+        {"Qt's own info", QtInfoMsg, "qt.webenginecontext", false, true},
+        {"the default category", QtInfoMsg, "default", false, true},
+        {"a category merely starting alike", QtInfoMsg, "orvantaX.login", false, true},
+        {"no category", QtDebugMsg, nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownOnStandardError(c.type, c.category, c.detailsWanted), c.shown) << c.name;
+    }
+}
+
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
