@@ -26,6 +26,9 @@ QtObject {
     readonly property color scrim: Qt.rgba(0, 0, 0, 0.32)
     // The log-out icon's red accent.
     readonly property color logOut: "#EF5350"
+    // A notice of something that stands in the moderator's way.
+    readonly property color errorContainer: "#8C1D18"
+    readonly property color contentOnErrorContainer: "#F9DEDC"
 
     // State layers: the content colour over a container, at these opacities.
     readonly property real hoverOpacity: 0.08

@@ -55,6 +55,7 @@ Page {
     }
 
     Label {
+        id: errorLabel
         objectName: "dashboardError"
         visible: root.bodyState === "error"
         anchors.centerIn: parent
@@ -67,6 +68,22 @@ Page {
         color: Theme.contentOnSurface
     }
 
+    // Beneath the error: why there is no browser and what to do about it.
+    Label {
+        objectName: "dashboardErrorReason"
+        visible: root.bodyState === "error" && text !== ""
+        anchors.top: errorLabel.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(implicitWidth, 640, parent.width - 32)
+        text: dashboardState.errorReason
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: Theme.bodyMedium.pixelSize
+        color: Theme.contentOnSurfaceVariant
+    }
+
     Loader {
         objectName: "dashboardBrowser"
         anchors.fill: parent
@@ -75,6 +92,35 @@ Page {
         active: root.bodyState === "page"
         source: "DashboardBrowser.qml"
         onLoaded: item.controller = dashboardState.controller
+    }
+
+    // Over the page: what happened to its browser. A tap dismisses it.
+    Rectangle {
+        objectName: "pageNotice"
+        z: 1
+        visible: root.bodyState === "page" && dashboardState.pageNotice !== ""
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: pageNoticeText.implicitHeight + 24
+        color: Theme.errorContainer
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: pageNoticeText.text
+        Label {
+            id: pageNoticeText
+            objectName: "pageNoticeText"
+            anchors.fill: parent
+            anchors.margins: 12
+            text: dashboardState.pageNotice
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: Theme.bodyMedium.pixelSize
+            color: Theme.contentOnErrorContainer
+            Accessible.ignored: true
+        }
+        TapHandler {
+            onTapped: dashboardState.dismissPageNotice()
+        }
     }
 
     ProgressRing {

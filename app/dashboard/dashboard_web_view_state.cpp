@@ -1,7 +1,8 @@
 #include "dashboard/dashboard_web_view_state.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
-#include <QtDebug>
 
 #include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_rules.h"
@@ -10,6 +11,10 @@
 namespace orvanta::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDashboard, "orvanta.dashboard")
+
+constexpr qint64 kAutomaticReloadSpacingMs = 60 * 1000;
 
 using VersionReply = std::function<void(webview::Outcome<std::optional<QString>>)>;
 using PlainReply = std::function<void(webview::Outcome<std::monostate>)>;
@@ -24,6 +29,59 @@ void DashboardWebViewState::classBegin() {
     service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
         controller_ = service_->createController(dashboardCertificateRule(services_.trust));
+        controller_->setPageFaultHandler([self = QPointer(this)](const webview::PageFault& fault) {
+            if (self) {
+                self->onPageFault(fault);
+            }
+        });
+    }
+}
+
+void DashboardWebViewState::onPageFault(const webview::PageFault& fault) {
+    using Kind = webview::PageFault::Kind;
+    switch (fault.kind) {
+        case Kind::RespondingAgain:
+            qCInfo(lcDashboard) << "the page responds again";
+            pageFailed_ = false;
+            setPageNotice(QString());
+            return;
+        case Kind::NotResponding:
+            qCWarning(lcDashboard).noquote() << "page fault:" << fault.description;
+            pageFailed_ = true;
+            setPageNotice(fault.description + QStringLiteral(" Press Reload to load the page again."));
+            return;
+        case Kind::ProcessEnded:
+            break;
+    }
+    qCWarning(lcDashboard).noquote() << "page fault:" << fault.description;
+    pageFailed_ = true;
+    if (lastAutomaticReload_.isValid() && lastAutomaticReload_.elapsed() < kAutomaticReloadSpacingMs) {
+        setPageNotice(fault.description + QStringLiteral(" It failed again soon after it was loaded again: "
+                                                         "press Reload to load the page again."));
+        return;
+    }
+    lastAutomaticReload_.start();
+    qCInfo(lcDashboard) << "loading the page again once, without being asked";
+    setPageNotice(fault.description +
+                  QStringLiteral(" The page was loaded again; anything typed into it since it last "
+                                 "loaded has to be entered again."));
+    reloadThroughBrowser();
+}
+
+void DashboardWebViewState::reloadThroughBrowser() {
+    pageFailed_ = false;
+    controller_->reloadPage([](webview::Outcome<std::monostate> outcome) {
+        if (outcome.failure) {
+            qCWarning(lcDashboard).noquote()
+                << "the page could not be loaded again:" << outcome.failure->description;
+        }
+    });
+}
+
+void DashboardWebViewState::setPageNotice(const QString& text) {
+    if (pageNotice_ != text) {
+        pageNotice_ = text;
+        emit pageNoticeChanged();
     }
 }
 
@@ -75,7 +133,14 @@ QCoro::Task<> DashboardWebViewState::runStart() {
     const QString sessionName = sessionName_;
     const QString sessionId = sessionId_;
     std::optional<QString> failure;
+    QString failureReason;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto step = [&elapsed](const QString& what) {
+        qCInfo(lcDashboard).noquote() << QStringLiteral("start, %1 ms: %2").arg(elapsed.elapsed()).arg(what);
+    };
     try {
+        step(QStringLiteral("asking for the browser runtime"));
         if (service == nullptr || !controller) {
             throw ApplicationException(missingRuntimeMessage());
         }
@@ -88,8 +153,10 @@ QCoro::Task<> DashboardWebViewState::runStart() {
             co_return;
         }
         if (!version) {
+            failureReason = service->whyBrowserCannotStart().value_or(QString());
             throw ApplicationException(missingRuntimeMessage());
         }
+        step(QStringLiteral("browser runtime %1; initialising the browser").arg(*version));
 
         auto initialization = completionOf<std::monostate>(
             [controller](PlainReply done) { controller->initialize(std::move(done)); });
@@ -98,6 +165,7 @@ QCoro::Task<> DashboardWebViewState::runStart() {
             co_return;
         }
 
+        step(QStringLiteral("browser initialised"));
         const DashboardHost host = dashboardHost(dashboardUrl);
         if (host.rejection) {
             throw DisplayableFailure(*host.rejection);
@@ -109,6 +177,7 @@ QCoro::Task<> DashboardWebViewState::runStart() {
         if (!self) {
             co_return;
         }
+        step(QStringLiteral("session cookie %1 stored for %2").arg(sessionName, host.host));
         self->setReady();
 
         auto loading = completionOf<std::monostate>([controller, dashboardUrl](PlainReply done) {
@@ -118,10 +187,12 @@ QCoro::Task<> DashboardWebViewState::runStart() {
         if (!self) {
             co_return;
         }
+        step(QStringLiteral("the browser took the page's address"));
         auto pageScript = completionOf<QVariant>([controller](ScriptReply done) {
             controller->runScript(dashboardPageScript(), std::move(done));
         });
         co_await pageScript;
+        step(QStringLiteral("page script ran"));
     } catch (const DisplayableFailure& caught) {
         failure = caught.displayText();
     } catch (const std::exception& caught) {
@@ -130,21 +201,30 @@ QCoro::Task<> DashboardWebViewState::runStart() {
         failure = QStringLiteral("Unknown failure");
     }
     if (failure && self) {
-        self->setError(*failure);
+        qCWarning(lcDashboard).noquote()
+            << QStringLiteral("start failed after %1 ms: %2").arg(elapsed.elapsed()).arg(*failure);
+        self->setError(*failure, failureReason);
     }
 }
 
 void DashboardWebViewState::reload() {
     if (!controller_) {
-        qWarning().noquote() << "Uncaught failure of an asynchronous request:"
-                             << QStringLiteral("Exception: ") + missingRuntimeMessage();
+        qCWarning(lcDashboard).noquote() << "Uncaught failure of an asynchronous request:"
+                                         << QStringLiteral("Exception: ") + missingRuntimeMessage();
+        return;
+    }
+    if (pageFailed_) {
+        // The page's process is gone or stuck: a script would reach nothing.
+        qCInfo(lcDashboard) << "Reload after a page fault: loading the page again through the browser";
+        setPageNotice(QString());
+        reloadThroughBrowser();
         return;
     }
     // Nobody waits for a reload: its failure is not shown on the screen.
     controller_->runScript(dashboardReloadScript(), [](webview::Outcome<QVariant> outcome) {
         if (outcome.failure) {
-            qWarning().noquote() << "Uncaught failure of an asynchronous request:"
-                                 << outcome.failure->description;
+            qCWarning(lcDashboard).noquote()
+                << "Uncaught failure of an asynchronous request:" << outcome.failure->description;
         }
     });
 }
@@ -164,9 +244,10 @@ void DashboardWebViewState::setReady() {
     }
 }
 
-void DashboardWebViewState::setError(const QString& text) {
+void DashboardWebViewState::setError(const QString& text, const QString& reason) {
     if (!error_) {
         error_ = text;
+        errorReason_ = reason;
         emit errorChanged();
     }
 }

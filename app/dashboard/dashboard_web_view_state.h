@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
@@ -25,6 +26,12 @@ class DashboardWebViewState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // Why there is no browser, with what to do, shown beneath the error;
+    // empty when the error has another cause.
+    Q_PROPERTY(QString errorReason READ errorReason NOTIFY errorChanged)
+    // What happened to the page's browser, and what is being done about it;
+    // empty while the page is well.
+    Q_PROPERTY(QString pageNotice READ pageNotice NOTIFY pageNoticeChanged)
     // What the display control is bound to.
     Q_PROPERTY(QObject* controller READ controller CONSTANT)
 public:
@@ -41,14 +48,19 @@ public:
     bool ready() const { return ready_; }
     bool hasError() const { return error_.has_value(); }
     QString error() const { return error_.value_or(QString()); }
+    QString errorReason() const { return errorReason_; }
+    QString pageNotice() const { return pageNotice_; }
     QObject* controller() const;
 
     // Launches the start sequence and returns at once; a second call does
     // nothing.
     Q_INVOKABLE void start();
-    // Runs the reload script and returns at once. Its failure is reported
-    // on the diagnostic output only.
+    // Runs the reload script and returns at once; once the page's browser
+    // process has failed, loads the page again through the browser instead.
+    // A failure is reported on the diagnostic output only.
     Q_INVOKABLE void reload();
+    // The moderator has read the page notice.
+    Q_INVOKABLE void dismissPageNotice() { setPageNotice(QString()); }
     // Leaves for a fresh login screen; nothing is sent to the service.
     Q_INVOKABLE void logout();
 
@@ -61,11 +73,15 @@ signals:
     void sessionChanged();
     void readyChanged();
     void errorChanged();
+    void pageNoticeChanged();
 
 private:
     QCoro::Task<> runStart();
     void setReady();
-    void setError(const QString& text);
+    void setError(const QString& text, const QString& reason = QString());
+    void setPageNotice(const QString& text);
+    void onPageFault(const webview::PageFault& fault);
+    void reloadThroughBrowser();
 
     DashboardScreenServices services_;
     webview::Service* service_ = nullptr;
@@ -76,6 +92,14 @@ private:
     bool started_ = false;
     bool ready_ = false;
     std::optional<QString> error_;
+    QString errorReason_;
+    QString pageNotice_;
+    // The page's browser failed and the page has not been loaded again since.
+    bool pageFailed_ = false;
+    // When the page was last loaded again without being asked: at most once
+    // in kAutomaticReloadSpacing, so a page that keeps failing is not
+    // reloaded in a loop.
+    QElapsedTimer lastAutomaticReload_;
 };
 
 }  // namespace orvanta::app

@@ -54,6 +54,8 @@ public:
     // under way fails.
     void close();
 
+    // Which rule judges this client's certificates.
+    CertificateCheck check() const { return check_; }
     // The hops of the requests so far, also after a failure.
     const std::vector<HopRecord>& hops() const { return hops_; }
 

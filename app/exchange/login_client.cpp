@@ -1,5 +1,7 @@
 #include "exchange/login_client.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSslCertificate>
 
@@ -11,6 +13,70 @@ namespace orvanta::app {
 namespace {
 
 using Kind = ExchangeError::Kind;
+
+Q_LOGGING_CATEGORY(lcLogin, "orvanta.login")
+Q_LOGGING_CATEGORY(lcTrust, "orvanta.trust")
+
+QString clientName(CertificateCheck check) {
+    return check == CertificateCheck::Validating ? QStringLiteral("validating client")
+                                                 : QStringLiteral("fallback client");
+}
+
+// An address as the support log keeps it: a redirect's query or fragment
+// may carry a token, and user information a password.
+QString addressForLog(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+QString verdictText(const CertificateVerdict& verdict) {
+    switch (verdict.outcome) {
+        case CertificateVerdict::Outcome::Validated:
+            return QStringLiteral("validated");
+        case CertificateVerdict::Outcome::Pinned:
+            return QStringLiteral("accepted by a pin");
+        case CertificateVerdict::Outcome::Refused:
+            break;
+    }
+    return QStringLiteral("refused");
+}
+
+// Where one attempt went and how each certificate on the way was judged.
+void logHops(const HttpClient& client) {
+    int number = 0;
+    for (const HopRecord& hop : client.hops()) {
+        ++number;
+        if (!hop.certificate) {
+            qCInfo(lcTrust).noquote() << QStringLiteral("hop %1 to %2: no certificate was judged")
+                                             .arg(number)
+                                             .arg(addressForLog(hop.url));
+            continue;
+        }
+        const CertificateVerdict& verdict = *hop.certificate;
+        qCInfo(lcTrust).noquote() << QStringLiteral("hop %1 to %2: the certificate of %3 (SHA-256 %4) %5: %6")
+                                         .arg(number)
+                                         .arg(addressForLog(hop.url), verdict.host,
+                                              fingerprintText(verdict.sha256), verdictText(verdict),
+                                              verdict.reason);
+    }
+}
+
+QString kindText(Kind kind) {
+    switch (kind) {
+        case Kind::Tls:
+            return QStringLiteral("tls");
+        case Kind::Timeout:
+            return QStringLiteral("time-out");
+        case Kind::Connection:
+            return QStringLiteral("connection");
+        case Kind::Protocol:
+            return QStringLiteral("protocol");
+        case Kind::Decoding:
+            return QStringLiteral("decoding");
+        case Kind::Other:
+            break;
+    }
+    return QStringLiteral("other");
+}
 
 // The TLS both clients use: validation against the policy's roots, which
 // are the system's (loaded by Qt on demand) unless the policy names its own.
@@ -68,8 +134,10 @@ QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {
         co_return result;
     } catch (const ExchangeError& error) {
         if (!trust->mayRetryWithFallback(error)) {
+            qCInfo(lcLogin) << "the failure is not one the fallback may retry; the login ends";
             throw;
         }
+        qCInfo(lcLogin) << "the failure is retried once with the fallback client";
     }
     if (!self) {
         throw abandoned();
@@ -83,8 +151,30 @@ QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {
 
 QCoro::Task<ApiResult> LoginClient::attempt(std::unique_ptr<HttpClient> client, QUrl url, FormFields fields) {
     QPointer self(this);
-    HttpResponse response =
-        co_await client->post(std::move(url), encodeMultipartForm(fields, makeBoundary()));
+    const QString attemptName = QStringLiteral("login attempt with the %1 to %2")
+                                    .arg(clientName(client->check()), addressForLog(url));
+    qCInfo(lcLogin).noquote() << attemptName << "starts";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HttpResponse response;
+    try {
+        response = co_await client->post(std::move(url), encodeMultipartForm(fields, makeBoundary()));
+    } catch (const ExchangeError& error) {
+        logHops(*client);
+        // Not a warning yet: a refused certificate is how every login through
+        // a pin begins. The login's own outcome says whether it failed.
+        qCInfo(lcLogin).noquote() << QStringLiteral("%1 failed after %2 ms (%3): %4")
+                                         .arg(attemptName)
+                                         .arg(elapsed.elapsed())
+                                         .arg(kindText(error.kind()), QString::fromUtf8(error.what()));
+        throw;
+    }
+    logHops(*client);
+    qCInfo(lcLogin).noquote() << QStringLiteral("%1 answered HTTP %2 in %3 ms, %4 bytes")
+                                     .arg(attemptName)
+                                     .arg(response.statusCode)
+                                     .arg(elapsed.elapsed())
+                                     .arg(response.body.size());
     client->close();
     if (!self) {
         throw abandoned();

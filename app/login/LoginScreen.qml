@@ -16,6 +16,7 @@ Page {
     property int lastFocusReason: Qt.OtherFocusReason
     // The "Failed" dialog's component, loaded when a login first fails.
     property Component failedDialog: null
+    readonly property string browserProblem: state.browserProblem
 
     function showTransientMessage(message) {
         messageBar.active = true
@@ -136,6 +137,53 @@ Page {
                     font.letterSpacing: Theme.bodyMedium.letterSpacing
                     color: Theme.contentOnSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
+                }
+
+                // Said before the password is typed: a login would bind this
+                // PC, then show no page. Made only when there is something
+                // to say.
+                Loader {
+                    Layout.fillWidth: true
+                    active: screen.browserProblem !== ""
+                    visible: active
+                    sourceComponent: Rectangle {
+                        objectName: "browserProblemNotice"
+                        implicitHeight: noticeColumn.implicitHeight + 24
+                        radius: Theme.cornerMedium
+                        color: Theme.errorContainer
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: noticeTitle.text + " " + noticeText.text
+                        Column {
+                            id: noticeColumn
+                            x: 12
+                            y: 12
+                            width: parent.width - 24
+                            spacing: 4
+                            Label {
+                                id: noticeTitle
+                                width: parent.width
+                                text: "The dashboard cannot open on this PC"
+                                font.pixelSize: Theme.titleMedium.pixelSize
+                                font.weight: Font.Bold
+                                wrapMode: Text.Wrap
+                                color: Theme.contentOnErrorContainer
+                                Accessible.ignored: true
+                            }
+                            Label {
+                                id: noticeText
+                                objectName: "browserProblemText"
+                                width: parent.width
+                                // Inside the component an item's own `state`
+                                // would hide the screen's.
+                                text: screen.browserProblem
+                                textFormat: Text.PlainText
+                                font.pixelSize: Theme.bodyMedium.pixelSize
+                                wrapMode: Text.Wrap
+                                color: Theme.contentOnErrorContainer
+                                Accessible.ignored: true
+                            }
+                        }
+                    }
                 }
 
                 LabeledField {

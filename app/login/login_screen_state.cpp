@@ -1,6 +1,9 @@
 #include "login/login_screen_state.h"
 
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <exception>
 #include <utility>
@@ -16,6 +19,9 @@
 namespace orvanta::app {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDiscovery, "orvanta.discovery")
+Q_LOGGING_CATEGORY(lcLogin, "orvanta.login")
 
 const QString kFetchingMacText = QStringLiteral("Fetching MAC Address...");
 const QString kMacCopiedMessage = QStringLiteral("MAC Copied");
@@ -55,6 +61,20 @@ void LoginScreenState::classBegin() {
 
 void LoginScreenState::componentComplete() {
     getMacAddress();
+    // On the next turn of the event loop: the browser's plug-in registers
+    // once the shell is up, and the first frame does not wait for this.
+    QTimer::singleShot(0, this, [this] {
+        if (services_.browserProblem) {
+            setBrowserProblem(services_.browserProblem().value_or(QString()));
+        }
+    });
+}
+
+void LoginScreenState::setBrowserProblem(const QString& problem) {
+    if (browserProblem_ != problem) {
+        browserProblem_ = problem;
+        emit browserProblemChanged();
+    }
 }
 
 void LoginScreenState::setMacAddress(const QString& macAddress) {
@@ -117,14 +137,29 @@ void LoginScreenState::showError(const QString& message) {
 QCoro::Task<> LoginScreenState::getMacAddress() {
     QPointer self(this);
     QString outcome = kMacNotFound.toString();
+    QElapsedTimer elapsed;
+    elapsed.start();
     try {
         if (services_.processRunner == nullptr) {
             throw ProcessStartError("no process runner");
         }
         const ProcessOutcome result = co_await services_.processRunner->run(adapterListingCommand());
         outcome = interpretAdapterListing(result.standardOutput, result.exitCode);
+        qCInfo(lcDiscovery).noquote()
+            << QStringLiteral("adapter address: %1 (the listing ended with %2 in %3 ms)")
+                   .arg(outcome)
+                   .arg(result.exitCode)
+                   .arg(elapsed.elapsed());
+    } catch (const std::exception& error) {
+        outcome = kMacError.toString();
+        qCWarning(lcDiscovery).noquote()
+            << QStringLiteral("adapter address: %1 (the listing failed after %2 ms: %3)")
+                   .arg(outcome)
+                   .arg(elapsed.elapsed())
+                   .arg(QString::fromUtf8(error.what()));
     } catch (...) {
         outcome = kMacError.toString();
+        qCWarning(lcDiscovery).noquote() << "adapter address:" << outcome << "(the listing failed)";
     }
     if (!self) {
         co_return;
@@ -146,6 +181,7 @@ QCoro::Task<> LoginScreenState::login() {
         co_return;
     }
     setLoading(true);
+    qCInfo(lcLogin).noquote() << QStringLiteral("login of user id \"%1\" from %2").arg(userId, macText);
 
     QPointer self(this);
     // The services outlive every screen; a copy keeps them reachable after
@@ -167,13 +203,18 @@ QCoro::Task<> LoginScreenState::login() {
         }
         const auto verdict = interpretLoginAnswer(result, services.defaultDashboardUrl);
         if (const auto* failure = std::get_if<LoginFailure>(&verdict)) {
+            // The message may be a whole error page; the BODY line has it all.
+            constexpr qsizetype kLoggedCharacters = 300;
+            qCInfo(lcLogin).noquote() << "login refused:" << failure->message.left(kLoggedCharacters);
             if (self) {
                 self->showError(failure->message);
             }
         } else if (self && services.openDashboard) {
+            qCInfo(lcLogin) << "login granted: the dashboard opens";
             services.openDashboard(std::get<SessionHandoff>(verdict));
         }
     } catch (const std::exception& error) {
+        qCWarning(lcLogin).noquote() << "login failed:" << QString::fromUtf8(error.what());
         if (self) {
             self->showError(apiErrorMessage(QString::fromUtf8(error.what())));
         }

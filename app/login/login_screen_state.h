@@ -46,6 +46,9 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
+    // Why the dashboard's browser cannot start on this PC, with what to do;
+    // empty when it can. Known before the moderator logs in.
+    Q_PROPERTY(QString browserProblem READ browserProblem NOTIFY browserProblemChanged)
 
 public:
     explicit LoginScreenState(QObject* parent = nullptr);
@@ -57,6 +60,7 @@ public:
     bool macLoading() const { return macLoading_; }
     bool loading() const { return loading_; }
     bool obscurePassword() const { return obscurePassword_; }
+    QString browserProblem() const { return browserProblem_; }
 
     // The visibility toggle.
     Q_INVOKABLE void toggleObscurePassword();
@@ -77,7 +81,8 @@ public:
 
     // Takes the services from the QML context the state is created in.
     void classBegin() override;
-    // Starts finding the adapter address.
+    // Starts finding the adapter address and asks whether the browser can
+    // start here.
     void componentComplete() override;
 
 signals:
@@ -85,6 +90,7 @@ signals:
     void macLoadingChanged();
     void loadingChanged();
     void obscurePasswordChanged();
+    void browserProblemChanged();
     void errorDialogRequested(const QString& message);
     void transientMessageRequested(const QString& message);
 
@@ -95,6 +101,7 @@ private:
     void setMacLoading(bool macLoading);
     void setLoading(bool loading);
     void setObscurePassword(bool obscurePassword);
+    void setBrowserProblem(const QString& problem);
     // What the login and the dashboard need starts getting ready once the
     // moderator begins to type: it is ready by the time the login is. Once
     // per screen.
@@ -108,6 +115,7 @@ private:
     bool loading_ = false;
     bool obscurePassword_ = true;
     bool preparedForLogin_ = false;
+    QString browserProblem_;
 };
 
 }  // namespace orvanta::app

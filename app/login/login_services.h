@@ -3,6 +3,7 @@
 #include <QMetaType>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "login/answer/session_handoff.h"
 
@@ -41,6 +42,10 @@ struct LoginScreenServices {
     // while the moderator types; may be empty. It must return at once: the
     // keys that follow must not wait for it.
     std::function<void()> prepareForLogin;
+    // Why the dashboard's browser cannot start here, with what to do; nothing
+    // when it can, or when nobody can tell. Cheap: it loads no browser. May
+    // be empty.
+    std::function<std::optional<QString>()> browserProblem;
 };
 
 // Gives the services to every login screen created under `context` (the

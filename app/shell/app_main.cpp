@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -10,6 +11,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "controls/accessible_extras.h"
@@ -28,6 +30,9 @@ namespace orvanta::app {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcSettings, "orvanta.settings")
+Q_LOGGING_CATEGORY(lcLogin, "orvanta.login")
+
 class SystemClipboard final : public Clipboard {
 public:
     void setText(const QString& text) override {
@@ -37,13 +42,47 @@ public:
     }
 };
 
+// The login's STATUS and BODY lines: on standard output, as ever, and in
+// the support log (the body already masked).
 void printToStandardOutput(const QString& line) {
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+    qCInfo(lcLogin).noquote() << line;
 }
 
-void reportOnStandardError(const QString& problem) {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(problem));
+void reportSettingsProblem(const QString& problem) {
+    qCWarning(lcSettings).noquote() << problem;
+}
+
+QString originText(SettingOrigin origin) {
+    return origin == SettingOrigin::Environment ? QStringLiteral("environment") : QStringLiteral("built in");
+}
+
+void logSettingsInForce(const LoadedLoginSettings& loaded, bool locked) {
+    QStringList pins;
+    for (const QByteArray& pin : loaded.settings.pinnedSha256) {
+        pins << fingerprintText(pin);
+    }
+    QStringList hosts(loaded.settings.fallbackHosts.cbegin(), loaded.settings.fallbackHosts.cend());
+    qCInfo(lcSettings).noquote() << QStringLiteral("service host %1 (%2)")
+                                        .arg(loaded.settings.serviceHost, originText(loaded.serviceHost));
+    qCInfo(lcSettings).noquote() << QStringLiteral("fallback hosts %1 (%2)")
+                                        .arg(hosts.join(QStringLiteral(", ")),
+                                             originText(loaded.fallbackHosts));
+    qCInfo(lcSettings).noquote() << QStringLiteral("pinned SHA-256 %1 (%2)")
+                                        .arg(pins.join(QStringLiteral(", ")),
+                                             originText(loaded.pinnedSha256));
+    qCInfo(lcSettings).noquote() << (locked
+                                         ? QStringLiteral("locked build: the environment is ignored")
+                                         : QStringLiteral("unlocked build: the environment may change them"));
+}
+
+LoginSettings loadAndLogSettings(const EnvironmentLookup& environment) {
+    const BuiltInLoginSettings builtIn = builtInLoginSettings();
+    const LoadedLoginSettings loaded =
+        loadLoginSettingsWithOrigins(builtIn, environment, reportSettingsProblem);
+    logSettingsInForce(loaded, builtIn.locked);
+    return loaded.settings;
 }
 
 // The environment as the process started with it: the settings and the
@@ -79,7 +118,7 @@ void main() {
         return;
     }
     const EnvironmentLookup environment = startupEnvironment();
-    static AppServices services(loadLoginSettings(environment, reportOnStandardError), environment);
+    static AppServices services(loadAndLogSettings(environment), environment);
     Navigator* navigator = &services.navigator;
 
     DashboardScreenServices dashboardServices;
@@ -104,6 +143,10 @@ void main() {
     loginServices.loginEndpoint = services.settings.loginEndpoint();
     loginServices.defaultDashboardUrl = services.settings.defaultDashboardUrl();
     loginServices.debugPrint = printToStandardOutput;
+    loginServices.browserProblem = [browser = dashboardServices.browser]() -> std::optional<QString> {
+        webview::Service* service = browser();
+        return service ? service->whyBrowserCannotStart() : std::nullopt;
+    };
     loginServices.prepareForLogin = [browser = dashboardServices.browser, trust = services.trust] {
         // Each on a turn of the event loop of its own, after the key that
         // asked has been handled: the TLS library for the exchange, then the

@@ -35,8 +35,8 @@ extern "C" {
 OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
                                                      const OrvantaEngineProject* project) {
     if (project == nullptr || project->struct_size < sizeof(OrvantaEngineProject)) {
-        std::fprintf(stderr, "Failed to create view controller.\n");
-        std::fflush(stderr);
+        // The line hosts and their users know: no category before it.
+        qCritical("Failed to create view controller.");
         return nullptr;
     }
     orvanta::engine::prepareProcess();
@@ -44,8 +44,7 @@ OrvantaViewControllerRef OrvantaViewControllerCreate(int width, int height,
     const QDir executableFolder(QCoreApplication::applicationDirPath());
     controller->engine = std::make_unique<QtEngine>(ResolvedProject::fromProject(*project, executableFolder));
     if (!controller->engine->start(QSize(width, height))) {
-        std::fprintf(stderr, "Failed to create view controller.\n");
-        std::fflush(stderr);
+        qCritical("Failed to create view controller.");
     }
     return controller.release();
 }

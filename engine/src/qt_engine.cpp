@@ -4,6 +4,7 @@
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
@@ -13,6 +14,8 @@
 namespace orvanta::engine {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcEngine, "orvanta.engine")
 
 QString absoluteUnder(const QDir& folder, const char* path) {
     if (path == nullptr || *path == '\0') {
@@ -109,9 +112,8 @@ bool QtEngine::runApp(const QUrl& rootComponent) {
     view_->setSource(rootComponent);
     if (view_->status() != QQuickView::Ready || view_->rootObject() == nullptr) {
         for (const QQmlError& error : view_->errors()) {
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+            qCCritical(lcEngine).noquote() << error.toString();
         }
-        std::fflush(stderr);
         return false;
     }
     rootSet_ = true;

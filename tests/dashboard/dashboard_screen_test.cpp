@@ -75,6 +75,7 @@ private slots:
 
     void init() {
         service_->version = QStringLiteral("1.0");
+        service_->browserProblem.reset();
         service_->heldVersions.clear();
     }
 
@@ -211,6 +212,70 @@ private slots:
             QTRY_COMPARE(service_->nextHeld(), nextCall);
             QCOMPARE(body(), QStringLiteral("progress"));
         }
+    }
+
+    void theReasonForNoRuntimeShowsBeneathTheException() {
+        const QString reason = QStringLiteral("The web engine cannot start as root with its sandbox on.");
+        service_->version.reset();
+        service_->browserProblem = reason;
+        open();
+        answerUntil(QStringLiteral("version"));
+        service_->answerNext();
+        QTRY_COMPARE(body(), QStringLiteral("error"));
+        QCOMPARE(errorText(), QStringLiteral("Exception: WebView2 Runtime not installed"));
+        auto* reasonLabel =
+            qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("dashboardErrorReason")));
+        QVERIFY(reasonLabel);
+        QVERIFY(reasonLabel->isVisible());
+        QCOMPARE(QQmlProperty::read(reasonLabel, QStringLiteral("text")).toString(), reason);
+        auto* errorLabel = qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("dashboardError")));
+        QVERIFY(reasonLabel->y() >= errorLabel->y() + errorLabel->height());
+    }
+
+    // The page's browser fails: the screen says so, loads the page again once
+    // without being asked, and after that through Reload; never by a script,
+    // which a dead page would not run.
+    void aFailingPageIsLoadedAgainOnceThenByReload() {
+        using Kind = orvanta::webview::PageFault::Kind;
+        open();
+        answerUntil(QStringLiteral("runScript"));
+        service_->answerNext();
+        QTRY_COMPARE(body(), QStringLiteral("page"));
+        auto controller = service_->controllers.back();
+        QVERIFY(controller->faultHandler);
+        QObject* state = findNamed(page(), QStringLiteral("dashboardState"));
+        const auto notice = [state] {
+            return QQmlProperty::read(state, QStringLiteral("pageNotice")).toString();
+        };
+        auto* noticeBar = qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("pageNotice")));
+        QVERIFY(noticeBar);
+        QVERIFY(!noticeBar->isVisible());
+
+        int from = callCount();
+        controller->faultHandler({Kind::ProcessEnded, QStringLiteral("The process crashed.")});
+        QCOMPARE(callsSince(from), QStringList{"reloadPage"});
+        QVERIFY(notice().startsWith(QStringLiteral("The process crashed. The page was loaded again")));
+        QVERIFY(noticeBar->isVisible());
+
+        from = callCount();
+        controller->faultHandler({Kind::ProcessEnded, QStringLiteral("The process crashed again.")});
+        QTest::qWait(20);
+        QCOMPARE(callsSince(from), QStringList());
+        QVERIFY(notice().contains(QStringLiteral("press Reload")));
+        click(QStringLiteral("reloadButton"));
+        QTRY_COMPARE(callsSince(from), QStringList{"reloadPage"});
+        QCOMPARE(notice(), QString());
+
+        from = callCount();
+        controller->faultHandler({Kind::NotResponding, QStringLiteral("The page has not responded.")});
+        QTest::qWait(20);
+        QCOMPARE(callsSince(from), QStringList());
+        QVERIFY(notice().contains(QStringLiteral("Press Reload")));
+        controller->faultHandler({Kind::RespondingAgain, QString()});
+        QCOMPARE(notice(), QString());
+        click(QStringLiteral("reloadButton"));
+        QTRY_COMPARE(callsSince(from), QStringList{"runScript"});
+        service_->answerNext();
     }
 
     void aRefusedUrlFailsAfterInitialisationBeforeAnyCookie_data() {

@@ -82,6 +82,17 @@ void FakeController::runScript(const QString& script, webview::ScriptDone done) 
     });
 }
 
+void FakeController::reloadPage(webview::Done done) {
+    journal_->calls << QStringLiteral("reloadPage");
+    if (done) {
+        const bool fail = !released && !initialized;
+        later([done, fail] {
+            done({fail ? std::optional(webview::Failure{QStringLiteral("not initialised")}) : std::nullopt,
+                  {}});
+        });
+    }
+}
+
 void FakeController::release(webview::Done done) {
     journal_->calls << QStringLiteral("release");
     released = true;

@@ -26,7 +26,7 @@ signals:
 };
 
 struct Journal {
-    // "version", "initialize", "setCookie", "loadUrl", "runScript", "release"
+    // "version", "initialize", "setCookie", "loadUrl", "runScript", "reloadPage", "release"
     QStringList calls;
     std::vector<webview::CookieRecord> cookies;
     QStringList urls;
@@ -44,8 +44,15 @@ public:
     void loadUrl(const QString& url, webview::Done done) override;
     void runScript(const QString& script, webview::ScriptDone done) override;
     void release(webview::Done done) override;
+    void reloadPage(webview::Done done) override;
+    void setPageFaultHandler(webview::PageFaultHandler handler) override {
+        faultHandler = std::move(handler);
+    }
     QObject* displayBinding() override { return &binding_; }
 
+    // What the screen gave for the page's faults; a test calls it as the
+    // browser would.
+    webview::PageFaultHandler faultHandler;
     bool initialized = false;
     bool released = false;
     std::deque<std::pair<QString, HeldAnswer>> held;
@@ -61,12 +68,15 @@ public:
     std::shared_ptr<webview::Controller> createController(webview::CertificateRule certificateRule) override;
     void prepareInstance(webview::CertificateRule) override { ++preparedInstances; }
     void discardPreparedInstance() override { ++discardedInstances; }
+    std::optional<QString> whyBrowserCannotStart() override { return browserProblem; }
 
     // Registers the service and the display type through the registrar.
     void registerWith(OrvantaPluginRegistrarRef registrar);
 
     // What the version query answers, once let go.
     std::optional<QString> version = QStringLiteral("1.0");
+    // What the readiness rule says.
+    std::optional<QString> browserProblem;
     std::shared_ptr<Journal> journal = std::make_shared<Journal>();
     std::vector<std::shared_ptr<FakeController>> controllers;
     int preparedInstances = 0;

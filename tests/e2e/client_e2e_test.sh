@@ -20,7 +20,7 @@ driver_use_work_folder
 source "$root/tests/support/checks.sh"
 
 show_logs() {
-    for log in "$CENTRE_LOG" "$CLIENT_OUT" "$CLIENT_ERR"; do
+    for log in "$CENTRE_LOG" "$CLIENT_OUT" "$CLIENT_ERR" "${CLIENT_LOG:-}"; do
         echo "--- $(basename "$log")"
         cat "$log" 2>/dev/null
     done
@@ -70,11 +70,26 @@ light_pixels_in() {
 }
 
 # Neither the password typed nor any session id (48 hex digits, as the centre
-# makes them) may reach the client's output.
+# makes them) may reach the client's output or its support log.
 check_no_secrets() {
     local password=$1
-    check "the client's output holds no password" bash -c "! grep -qF -- '$password' '$CLIENT_OUT' '$CLIENT_ERR'"
-    check "the client's output holds no session id" bash -c "! grep -qE '[0-9a-fA-F]{48}' '$CLIENT_OUT' '$CLIENT_ERR'"
+    check "the client's output and log hold no password" \
+        bash -c "! grep -qF -- '$password' '$CLIENT_OUT' '$CLIENT_ERR' '$CLIENT_LOG'"
+    check "the client's output and log hold no session id" \
+        bash -c "! grep -qE '[0-9a-fA-F]{48}' '$CLIENT_OUT' '$CLIENT_ERR' '$CLIENT_LOG'"
+}
+
+# logged CATEGORY PATTERN: the support log holds a line of that category
+# matching the (extended) pattern.
+logged() {
+    grep -qE "^[0-9TZ:.-]+ [a-z]+ $1: $2" "$CLIENT_LOG"
+}
+
+# The web engine's own lines about the pinned certificate stay off standard
+# error (the support log has the client's own account of it).
+check_engine_quiet() {
+    check "the web engine's own lines stay off standard error" \
+        bash -c "! grep -qE 'handshake failed|net_error|No matching issuer' '$CLIENT_ERR'"
 }
 
 # The login ended in the "Failed" dialog: it shows over the login screen, no
@@ -102,7 +117,76 @@ case "$case_name" in
             bash -c "grep -m1 '^GET /center/dashboard.php' '$CENTRE_LOG' | grep -q 'cookie=valid user=\"demo1\"'"
         check "STATUS line" grep -qx 'STATUS: 200' "$CLIENT_OUT"
         check "BODY line with the session id masked" grep -q '^BODY: {.*"session_id":"\*\*\*"' "$CLIENT_OUT"
+        check "the dashboard's start is logged to its end" \
+            driver_wait_until 20 logged orvanta.dashboard 'start, [0-9]+ ms: page script ran'
+        check "the log: start and version" logged orvanta.process 'orvanta [0-9.]+ starts'
+        check "the log: settings and where they came from" \
+            logged orvanta.settings "service host $CENTRE_HOST \(environment\)"
+        check "the log: the adapter outcome" logged orvanta.discovery 'adapter address: '
+        check "the log: the validating attempt failed, then the fallback answered" \
+            bash -c "grep -qE 'orvanta.login: login attempt with the validating client .* failed after [0-9]+ ms \(tls\)' '$CLIENT_LOG' &&
+                     grep -qE 'orvanta.login: login attempt with the fallback client .* answered HTTP 200 in [0-9]+ ms' '$CLIENT_LOG'"
+        check "the log: the centre's certificate accepted by a pin" \
+            logged orvanta.trust "hop 1 to https://$CENTRE_HOST/center/api/center_login_api.php: the certificate of $CENTRE_NAME \(SHA-256 [0-9A-F:]+\) accepted by a pin"
+        check "the log: STATUS and the masked BODY" \
+            bash -c "grep -q 'orvanta.login: STATUS: 200' '$CLIENT_LOG' && grep -q 'orvanta.login: BODY: .*\"session_id\":\"\*\*\*\"' '$CLIENT_LOG'"
+        check_engine_quiet
         check_no_secrets demo-pass-1
+        ;;
+    certificate_refused)
+        # The centre's certificate is not the pinned one: both attempts refuse it.
+        settings=("${settings[0]}" "${settings[1]}" "ORVANTA_PINNED_SHA256=$(printf '%064d' 1)")
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check_failed_dialog
+        fingerprint=$(sed 's/../&:/g; s/:$//' <<<"${CENTRE_SHA256^^}")
+        check "the log: the fallback refused the certificate, with its fingerprint" \
+            logged orvanta.trust "hop 1 to https://$CENTRE_HOST/[^ ]*: the certificate of $CENTRE_NAME \(SHA-256 $fingerprint\) refused"
+        check "the log: the fallback attempt failed" \
+            logged orvanta.login 'login attempt with the fallback client .* failed after [0-9]+ ms'
+        check "the log: the login failed" logged orvanta.login 'login failed: '
+        check_no_secrets demo-pass-1
+        ;;
+    renderer_killed)
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "the page has loaded" driver_wait_until 40 logged orvanta.dashboard 'start, [0-9]+ ms: page script ran'
+        page_requests() { grep -c '^GET /center/dashboard.php.*cookie=valid user="demo1"' "$CENTRE_LOG"; }
+        before=$(page_requests)
+        check "the page's render process is found" driver_renderer_pid
+        kill -KILL "$(driver_renderer_pid)"
+        check "the page is asked for again, with the session cookie" \
+            driver_wait_until 30 bash -c "(( \$(grep -c '^GET /center/dashboard.php.*cookie=valid user=\"demo1\"' '$CENTRE_LOG') > $before ))"
+        check "the log tells the fault and the automatic reload" \
+            bash -c "grep -qE 'orvanta.dashboard: page fault: The page.s browser process (was killed|crashed)' '$CLIENT_LOG' &&
+                     grep -q 'orvanta.dashboard: loading the page again once' '$CLIENT_LOG'"
+        check "the page shows again under the notice" driver_wait_until 20 driver_renderer_pid
+        driver_shot "$work/renderer-killed.png"
+
+        # Failing again at once: no second automatic reload, but Reload works.
+        sleep 1
+        before=$(page_requests)
+        kill -KILL "$(driver_renderer_pid)"
+        check "the second fault is logged" driver_wait_until 20 \
+            bash -c "[[ \$(grep -c 'orvanta.dashboard: page fault:' '$CLIENT_LOG') -ge 2 ]]"
+        check "no second automatic reload" test "$(page_requests)" = "$before"
+        driver_click_reload
+        check "Reload asks for the page again, with the session cookie" \
+            driver_wait_until 30 bash -c "(( \$(grep -c '^GET /center/dashboard.php.*cookie=valid user=\"demo1\"' '$CENTRE_LOG') > $before ))"
+        check "one login only: the same session throughout" test "$(grep -c 'user="demo1" granted' "$CENTRE_LOG")" = 1
+        check "the client is still running" kill -0 "$CLIENT_PID"
+        check_no_secrets demo-pass-1
+        ;;
+    log_folder_unwritable)
+        # The state folder is a file: no log, but the client works as ever.
+        : >"$work/not-a-folder"
+        export XDG_STATE_HOME="$work/not-a-folder"
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
+        check "standard error says so once" test "$(grep -c 'support log .* cannot be written' "$CLIENT_ERR")" = 1
         ;;
     wrong_password)
         start_client
@@ -163,6 +247,9 @@ case "$case_name" in
         fi
         unset QTWEBENGINE_DISABLE_SANDBOX
         start_client
+        check "the login screen learns why before anyone logs in" \
+            driver_wait_until 10 logged orvanta.webview 'The web engine cannot start as root'
+        driver_shot "$work/login.png"
         driver_log_in demo1 demo-pass-1
         check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
         check "its body shows the error text" driver_wait_until 20 error_text_shows

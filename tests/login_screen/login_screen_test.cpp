@@ -63,6 +63,7 @@ private slots:
     void cardTakesAtMost440PixelsAndNarrowsWithWindow();
     void lowWindowScrollsToLogin();
     void discoveryEndingAfterScreenWentChangesNothing();
+    void saysBeforeLoginWhyTheDashboardCannotOpen();
 };
 
 void LoginScreenTest::opensInInterimStateWithLoginEnabled() {
@@ -88,6 +89,25 @@ void LoginScreenTest::opensInInterimStateWithLoginEnabled() {
     QCOMPARE(userId->property("placeholderText").toString(), QStringLiteral("Enter User ID"));
     QCOMPARE(password->property("placeholderText").toString(), QStringLiteral("Enter Password"));
     QCOMPARE(screen.runner.commands.size(), 1);
+    QTest::qWait(20);
+    QVERIFY(!screen.byObjectName(QStringLiteral("browserProblemNotice")));
+}
+
+void LoginScreenTest::saysBeforeLoginWhyTheDashboardCannotOpen() {
+    const QString problem = QStringLiteral(
+        "The web engine cannot start as root with its sandbox on. Run orvanta as an ordinary user, or set "
+        "QTWEBENGINE_DISABLE_SANDBOX=1.");
+    browserProblemForNewScreens = problem;
+    ScreenHarness screen;
+    browserProblemForNewScreens.reset();
+    QTRY_VERIFY(screen.byObjectName(QStringLiteral("browserProblemNotice")));
+    QCOMPARE(screen.byObjectName(QStringLiteral("browserProblemText"))->property("text").toString(), problem);
+    QCOMPARE(ScreenHarness::accessibleName(screen.byObjectName(QStringLiteral("browserProblemNotice"))),
+             QStringLiteral("The dashboard cannot open on this PC ") + problem);
+    // The moderator may still log in: the notice only warns.
+    QQuickItem* login = screen.byAccessibleName(QStringLiteral("LOGIN"));
+    QVERIFY(login);
+    QVERIFY(login->isEnabled());
 }
 
 void LoginScreenTest::copyPutsPanelTextOnClipboard_data() {

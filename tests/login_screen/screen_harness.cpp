@@ -65,6 +65,7 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     services.defaultDashboardUrl = kDefaultDashboardUrl;
     services.debugPrint = [this](const QString& line) { printed.append(line); };
     services.prepareForLogin = [this] { ++loginPreparations; };
+    services.browserProblem = [] { return browserProblemForNewScreens; };
     // Without the engine's browser plug-in a dashboard shows its error body,
     // which is enough to see what a login handed over.
     DashboardScreenServices dashboardServices;

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 #include "fakes.h"
 #include "login/login_screen_state.h"
@@ -27,6 +28,10 @@ inline const QUrl kShellUrl{QString::fromLatin1(orvanta::app::kShellComponentUrl
 // style, the software renderer (so windows can be grabbed offscreen) and the
 // application's QML types.
 void prepareScreenTests();
+
+// What the browser's readiness rule tells the login screens made from now
+// on; nothing: the browser can start.
+inline std::optional<QString> browserProblemForNewScreens;
 
 class ScreenHarness {
 public:

@@ -46,7 +46,7 @@ QStringList& certificateLog() {
 }
 QtMessageHandler previousHandler = nullptr;
 void recordCertificateMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (context.category != nullptr && qstrcmp(context.category, "orvanta.webview.certificates") == 0) {
+    if (context.category != nullptr && qstrcmp(context.category, "orvanta.trust") == 0) {
         certificateLog().append(message);
     }
     if (previousHandler != nullptr) {
@@ -259,6 +259,33 @@ private slots:
                                   10000);
         QCOMPARE(zoomLocked(), QStringLiteral("false,false"));
         QCOMPARE(body(), QStringLiteral("page"));
+    }
+
+    // Run as a test of its own (webview.unresponsive_page): it waits out the
+    // heartbeat's limit.
+    void aPageThatStopsRespondingIsToldAndReloadBringsItBack() {
+        if (!qEnvironmentVariableIsSet("ORVANTA_TEST_UNRESPONSIVE_PAGE")) {
+            QSKIP("run on its own as webview.unresponsive_page");
+        }
+        openLoadedDashboard();
+        QObject* state = findNamed(page(), QStringLiteral("dashboardState"));
+        const auto notice = [state] {
+            return QQmlProperty::read(state, QStringLiteral("pageNotice")).toString();
+        };
+        QCOMPARE(notice(), QString());
+        evaluate(QStringLiteral("setTimeout(function() { for (;;) {} }, 0)"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            notice().startsWith(QStringLiteral("The page has not responded for 20 seconds.")), 35000);
+        QCOMPARE(body(), QStringLiteral("page"));
+        servers_.clear();
+        click(QStringLiteral("reloadButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!servers_.requestsFor("/deep/path/dashboard.php").empty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageIsLoaded(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(evaluate("document.getElementById('marker') !== null"), QVariant(true),
+                                  10000);
+        QCOMPARE(notice(), QString());
+        // The page came back with the session it had.
+        QVERIFY(servers_.requestsFor("/deep/path/dashboard.php").front().cookie.contains("PHPSESSID=abc123"));
     }
 
     void theCookieGoesToEveryPathOfItsHostOverHttpsOnly_data() {

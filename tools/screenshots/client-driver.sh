@@ -12,12 +12,13 @@ DRIVER_PIDS=()
 DRIVER_LOGS="${DRIVER_LOGS:-}"
 
 # driver_use_work_folder: makes $work, a scratch folder of the caller's with
-# the driver's logs in it; at exit everything started here is stopped and the
-# folder removed.
+# the driver's logs in it, and the clients' state folder (their support log);
+# at exit everything started here is stopped and the folder removed.
 driver_use_work_folder() {
     work=$(mktemp -d)
     DRIVER_LOGS="$work/logs"
     mkdir -p "$DRIVER_LOGS"
+    export XDG_STATE_HOME="$work/state"
     trap 'driver_stop_all; rm -rf "$work"' EXIT
 }
 
@@ -98,12 +99,14 @@ driver_visible_windows() {
 
 # driver_start_client PROGRAM [NAME=VALUE...]: starts orvanta and waits until
 # its window shows. Sets CLIENT_PID, CLIENT_OUT, CLIENT_ERR, CLIENT_WINDOW
-# (the top-level window) and CLIENT_VIEW (the engine's view inside it).
+# (the top-level window) and CLIENT_VIEW (the engine's view inside it), and
+# CLIENT_LOG, where the client keeps its support log.
 driver_start_client() {
     local program=$1
     shift
     CLIENT_OUT="$DRIVER_LOGS/client.out"
     CLIENT_ERR="$DRIVER_LOGS/client.err"
+    CLIENT_LOG="${XDG_STATE_HOME:-$HOME/.local/state}/orvanta/orvanta.log"
     (cd "$(dirname "$program")" && exec env "$@" QT_QPA_PLATFORM=xcb "./$(basename "$program")") \
         >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
@@ -192,6 +195,21 @@ driver_click_logout() {
     local width
     width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     driver_click $((width - 28)) $((DRIVER_TITLE_BAR_HEIGHT / 2))
+}
+
+# A click on the reload button, just before the log-out button.
+driver_click_reload() {
+    local width
+    width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    driver_click $((width - 76)) $((DRIVER_TITLE_BAR_HEIGHT / 2))
+}
+
+# driver_renderer_pid: the page's render process of the running client, as
+# its support log names it; fails when that process is not running.
+driver_renderer_pid() {
+    local pid
+    pid=$(sed -n 's/.* orvanta.webview: the page runs in process \([0-9]*\)$/\1/p' "$CLIENT_LOG" 2>/dev/null | tail -n1)
+    [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null && echo "$pid"
 }
 
 # Closes the "Failed" dialog from the keyboard; where its "OK" button sits

@@ -7,9 +7,13 @@
 
 namespace orvanta::webview {
 
+QString webEngineBackendPath(const QString& folder) {
+    return folder + QStringLiteral("/liborvanta_webview_engine.so");
+}
+
 BackendLookup loadWebEngineBackendFrom(const QString& folder) {
     BackendLookup found;
-    const QString path = folder + QStringLiteral("/liborvanta_webview_engine.so");
+    const QString path = webEngineBackendPath(folder);
     if (!QFileInfo(path).isFile()) {
         found.problem = QStringLiteral("The web engine part is missing: %1").arg(path);
         return found;

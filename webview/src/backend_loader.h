@@ -18,6 +18,9 @@ struct BackendLookup {
 // loader below in the product, a fake in tests.
 using BackendSource = std::function<BackendLookup()>;
 
+// Where the web-engine part lies in `folder`.
+QString webEngineBackendPath(const QString& folder);
+
 // Loads the web-engine part from `folder`. Once loaded, it stays for the
 // life of the process: the web engine cannot be unloaded.
 BackendLookup loadWebEngineBackendFrom(const QString& folder);

@@ -31,6 +31,12 @@ public:
     // `finished` runs with the script's result; it is dropped, never run,
     // when the instance goes first.
     virtual void runScript(const QString& script, std::function<void(QVariant)> finished) = 0;
+    // Loads the current page again through the browser, which starts a new
+    // render process when the old one has ended.
+    virtual void reload() {}
+    // Called each time the page's render process ends, or the page stops or
+    // starts again responding.
+    virtual void setFaultHandler(std::function<void(const PageFault& fault)> handler) { (void)handler; }
 };
 
 class BrowserBackend {

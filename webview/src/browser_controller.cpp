@@ -127,6 +127,12 @@ void BrowserController::adoptInstance(std::unique_ptr<BrowserInstance> instance,
         return;
     }
     instance_ = std::move(instance);
+    instance_->setFaultHandler([weak = weak_from_this()](const PageFault& fault) {
+        const auto self = weak.lock();
+        if (self && self->stage_ == Stage::Initialized && self->faultHandler_) {
+            self->faultHandler_(fault);
+        }
+    });
     stage_ = Stage::Initialized;
     binding_.setPageItem(instance_->item());
     done({});
@@ -205,6 +211,21 @@ void BrowserController::loadUrl(const QString& url, Done done) {
     later([done, failure] { done({failure, {}}); });
 }
 
+void BrowserController::reloadPage(Done done) {
+    if (stage_ == Stage::Released) {
+        succeedLater(done);
+        return;
+    }
+    if (stage_ != Stage::Initialized) {
+        if (done) {
+            failLater(done, notInitialised());
+        }
+        return;
+    }
+    instance_->reload();
+    succeedLater(done);
+}
+
 void BrowserController::runScript(const QString& script, ScriptDone done) {
     if (stage_ == Stage::Released) {
         later([done] { done({}); });
@@ -247,6 +268,7 @@ void BrowserController::release(Done done) {
 }
 
 void BrowserController::destroyInstance() {
+    faultHandler_ = {};
     binding_.setPageItem(nullptr);
     instance_.reset();
 }

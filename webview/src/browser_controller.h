@@ -34,6 +34,8 @@ public:
     void loadUrl(const QString& url, Done done) override;
     void runScript(const QString& script, ScriptDone done) override;
     void release(Done done) override;
+    void reloadPage(Done done) override;
+    void setPageFaultHandler(PageFaultHandler handler) override { faultHandler_ = std::move(handler); }
     QObject* displayBinding() override { return &binding_; }
 
     // Initialising takes the spare instance, when there is one, before it
@@ -62,6 +64,7 @@ private:
     int nextTicket_ = 0;
     std::map<int, Done> pendingCookies_;
     std::map<int, ScriptDone> pendingScripts_;
+    PageFaultHandler faultHandler_;
 };
 
 }  // namespace orvanta::webview

@@ -4,32 +4,60 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdio>
+#include <QLoggingCategory>
 #include <utility>
+
+#include "engine/process_surroundings.h"
 
 namespace orvanta::webview {
 
-BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engine)
+namespace {
+
+Q_LOGGING_CATEGORY(lcWebview, "orvanta.webview")
+
+// Why the browser cannot start goes to the log once per reason, however
+// often a screen asks.
+void reportOnce(const QString& problem) {
+    static QString reported;
+    if (problem != reported) {
+        reported = problem;
+        qCWarning(lcWebview).noquote() << problem;
+    }
+}
+
+}  // namespace
+
+BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engine, ReadinessRule readiness)
     : backends_(std::move(backends)),
       engine_(std::move(engine)),
+      readiness_(std::move(readiness)),
       spare_(std::make_shared<SpareInstance>(backends_, engine_)) {}
+
+std::optional<QString> BrowserService::whyBrowserCannotStart() {
+    std::optional<QString> problem = readiness_ ? readiness_() : std::nullopt;
+    if (problem) {
+        reportOnce(*problem);
+    }
+    return problem;
+}
 
 void BrowserService::queryRuntimeVersion(VersionDone done) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [backends = backends_, done] {
-            const BackendLookup lookup = backends();
+        [this, done] {
+            // A web engine that cannot start here is not even loaded.
+            if (whyBrowserCannotStart()) {
+                done({std::nullopt, std::nullopt});
+                return;
+            }
+            const BackendLookup lookup = backends_();
             if (lookup.broken) {
                 done({Failure{lookup.problem}, {}});
                 return;
             }
             if (lookup.backend == nullptr) {
-                // The dashboard reports no runtime; this line says why, once.
-                static bool reported = false;
-                if (!std::exchange(reported, true)) {
-                    std::fprintf(stderr, "%s\n", qUtf8Printable(lookup.problem));
-                    std::fflush(stderr);
-                }
+                // The dashboard reports no runtime; this line says why.
+                reportOnce(lookup.problem);
                 done({std::nullopt, std::nullopt});
                 return;
             }
@@ -63,6 +91,14 @@ QString thisLibraryFolder() {
 }
 
 }  // namespace
+
+std::optional<QString> whyWebEngineCannotStartHere() {
+    const QString part = webEngineBackendPath(thisLibraryFolder());
+    if (!QFileInfo(part).isFile()) {
+        return QStringLiteral("The web engine part is missing: %1").arg(part);
+    }
+    return whyTheEngineCannotStart(surroundingsOfThisProcess());
+}
 
 BackendLookup loadWebEngineBackend() {
     // The web engine is large; it is loaded when a dashboard first needs it,

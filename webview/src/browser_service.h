@@ -12,9 +12,13 @@ namespace orvanta::webview {
 // The service the plug-in publishes to the application of one engine.
 class BrowserService final : public Service {
 public:
-    BrowserService(BackendSource backends, QPointer<QQmlEngine> engine);
+    // Says why the browser cannot start here; nothing when it can.
+    using ReadinessRule = std::function<std::optional<QString>()>;
+
+    BrowserService(BackendSource backends, QPointer<QQmlEngine> engine, ReadinessRule readiness);
 
     void queryRuntimeVersion(VersionDone done) override;
+    std::optional<QString> whyBrowserCannotStart() override;
     std::shared_ptr<Controller> createController(CertificateRule certificateRule) override;
     void prepareInstance(CertificateRule certificateRule) override;
     void discardPreparedInstance() override;
@@ -22,10 +26,15 @@ public:
 private:
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
+    ReadinessRule readiness_;
     std::shared_ptr<SpareInstance> spare_;
 };
 
 // Loads the web-engine part from beside this library, once per process.
 BackendLookup loadWebEngineBackend();
+
+// The web engine's readiness rule (the one orvanta-check applies) for this
+// process, with the web-engine part beside this library; loads nothing.
+std::optional<QString> whyWebEngineCannotStartHere();
 
 }  // namespace orvanta::webview

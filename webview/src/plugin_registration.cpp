@@ -30,7 +30,8 @@ extern "C" ORVANTA_WEBVIEW_EXPORT void OrvantaBrowserBridgeRegisterWithRegistrar
     // as the process, however many engines it starts.
     static std::vector<std::unique_ptr<BrowserService>> services;
     services.push_back(std::make_unique<BrowserService>(&orvanta::webview::loadWebEngineBackend,
-                                                        orvanta::engine::registrarQmlEngine(registrar)));
+                                                        orvanta::engine::registrarQmlEngine(registrar),
+                                                        &orvanta::webview::whyWebEngineCannotStartHere));
     orvanta::engine::registrarPublishService(registrar,
                                              static_cast<orvanta::webview::Service*>(services.back().get()));
 }

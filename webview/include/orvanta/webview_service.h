@@ -67,6 +67,23 @@ struct CookieRecord {
     SameSite sameSite = SameSite::Lax;
 };
 
+// What happened to the page's browser process.
+struct PageFault {
+    enum class Kind {
+        // The process ended (a crash, a kill, the out-of-memory killer): the
+        // page shows nothing until it is loaded again.
+        ProcessEnded,
+        // The page has not answered for a while; reloading ends its process.
+        NotResponding,
+        // A page that did not respond answers again.
+        RespondingAgain,
+    };
+    Kind kind = Kind::ProcessEnded;
+    // For a person to read.
+    QString description;
+};
+using PageFaultHandler = std::function<void(const PageFault& fault)>;
+
 // What the application decides about a page's certificate that the browser
 // refused by its own rules.
 struct CertificateDecision {
@@ -99,6 +116,19 @@ public:
     // Runs the script in the document the last load request opens (or the
     // one shown when none is pending).
     virtual void runScript(const QString& script, ScriptDone done) = 0;
+    // Loads the shown page again through the browser itself: unlike a script,
+    // this also works once the page's browser process has ended, and it ends
+    // the process of a page that does not respond first. Fails
+    // before initialisation, does nothing after release.
+    virtual void reloadPage(Done done) {
+        if (done) {
+            done({Failure{QStringLiteral("This browser cannot reload its page.")}, {}});
+        }
+    }
+    // Called on the UI thread each time the page's browser process ends or
+    // the page stops or starts again responding. Never after release.
+    virtual void setPageFaultHandler(PageFaultHandler handler) { (void)handler; }
+
     // Marks the controller released at once, then waits for a pending
     // initialisation, destroys the instance and ends its notifications.
     // A second release does nothing. `done` may be empty.
@@ -112,6 +142,11 @@ public:
 class Service {
 public:
     virtual void queryRuntimeVersion(VersionDone done) = 0;
+    // Why the browser cannot start in this process, with what to do about it;
+    // nothing when it can. Answered at once from what surrounds the process
+    // (its user, the environment, the web engine's files): nothing of the web
+    // engine is loaded for it, so a screen may ask before its first frame.
+    virtual std::optional<QString> whyBrowserCannotStart() { return std::nullopt; }
     // The controller keeps itself alive while a release is running, so its
     // owner may drop it right after asking for the release.
     virtual std::shared_ptr<Controller> createController(CertificateRule certificateRule) = 0;

@@ -1,6 +1,6 @@
 // The web-engine part of the plug-in, loaded on first use.
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
-#include <cstdio>
+#include <QLoggingCategory>
 
 #include "../browser_backend.h"
 #include "process_surroundings.h"
@@ -9,6 +9,8 @@
 namespace orvanta::webview {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWebview, "orvanta.webview")
 
 class WebEngineBackend final : public BrowserBackend {
 public:
@@ -21,8 +23,7 @@ public:
         // often the runtime is asked for.
         if (*problem != reported_) {
             reported_ = *problem;
-            std::fprintf(stderr, "%s\n", qUtf8Printable(reported_));
-            std::fflush(stderr);
+            qCWarning(lcWebview).noquote() << reported_;
         }
         return std::nullopt;
     }

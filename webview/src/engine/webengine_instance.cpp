@@ -9,16 +9,29 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
+#include <csignal>
 
 #include "../cookie_rules.h"
 #include "../navigation_rules.h"
+#include "../page_faults.h"
 #include "store_cookie.h"
 
 namespace orvanta::webview {
 
-Q_LOGGING_CATEGORY(lcPageCertificates, "orvanta.webview.certificates")
+Q_LOGGING_CATEGORY(lcPageCertificates, "orvanta.trust")
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcWebview, "orvanta.webview")
+
+// The page's addresses may carry the session or a token: the log keeps
+// where they led, not what they said.
+QString originForLog(const QUrl& url) {
+    return url.host().isEmpty() ? url.scheme() + QLatin1Char(':')
+                                : url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                               QUrl::RemoveFragment)
+                                      .toString();
+}
 
 // The page item. It forwards what the C++ side needs and decides nothing;
 // it shows the bridge's notice of a refused navigation over the page.
@@ -45,6 +58,15 @@ WebEngineView {
             request.reject()
     }
     onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status) }
+    onJavaScriptDialogRequested: function(request) {
+        // Left to the browser's own dialog; only noted.
+        if (bridge)
+            bridge.javaScriptDialogOpened()
+    }
+    onRenderProcessTerminated: function(status, exitCode) {
+        if (bridge)
+            bridge.renderProcessTerminated(status, exitCode)
+    }
 
     Rectangle {
         objectName: "navigationRefusal"
@@ -85,6 +107,10 @@ void PageBridge::decideNavigation(QObject* request) {
         return;
     }
     navigation->reject();
+    qCInfo(lcWebview).noquote() << QStringLiteral("refused a navigation of the %1 to %2")
+                                       .arg(navigation->isMainFrame() ? QStringLiteral("page")
+                                                                      : QStringLiteral("page's frame"),
+                                            originForLog(navigation->url()));
     if (navigation->isMainFrame()) {
         setRefusal(refusedNavigationNotice());
     }
@@ -190,10 +216,20 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
                      });
     QObject::connect(instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
                      [raw = instance.get()](int status) { raw->onLoadingStatus(status); });
+    QObject::connect(
+        instance->bridge_.get(), &PageBridge::renderProcessEnded, &instance->cookieWatch_,
+        [raw = instance.get()](int status, int exitCode) { raw->onRenderProcessEnded(status, exitCode); });
+    QObject::connect(instance->bridge_.get(), &PageBridge::dialogOpened, &instance->cookieWatch_,
+                     [raw = instance.get()] { raw->dialogOpen_ = true; });
+    instance->heartbeat_.setInterval(kHeartbeatInterval);
+    QObject::connect(&instance->heartbeat_, &QTimer::timeout, &instance->cookieWatch_,
+                     [raw = instance.get()] { raw->beat(); });
     return instance;
 }
 
 WebEngineInstance::~WebEngineInstance() {
+    heartbeat_.stop();
+    faultHandler_ = {};
     QObject::disconnect(bridge_.get(), nullptr, &cookieWatch_, nullptr);
     if (profile_) {
         QObject::disconnect(profile_->cookieStore(), nullptr, &cookieWatch_, nullptr);
@@ -256,10 +292,90 @@ void WebEngineInstance::startScript(const QString& script, std::function<void(QV
     QMetaObject::invokeMethod(view_, "runScript", Q_ARG(QVariant, ticket), Q_ARG(QVariant, script));
 }
 
+void WebEngineInstance::reload() {
+    const qint64 pid = view_ ? view_->property("renderProcessPid").toLongLong() : 0;
+    if (notResponding_ && pid > 0) {
+        // A page that does not respond would not take the reload either.
+        qCWarning(lcWebview).noquote() << QStringLiteral(
+                                              "ending the process %1 of the page that does not "
+                                              "respond, to load the page again")
+                                              .arg(pid);
+        reloadWhenEnded_ = true;
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        return;
+    }
+    QMetaObject::invokeMethod(view_, "reload");
+}
+
+void WebEngineInstance::reportFault(PageFault::Kind kind, const QString& description) {
+    if (faultHandler_) {
+        faultHandler_(PageFault{kind, description});
+    }
+}
+
+void WebEngineInstance::onRenderProcessEnded(int status, int exitCode) {
+    heartbeat_.stop();
+    heartbeatWaiting_.invalidate();
+    notResponding_ = false;
+    dialogOpen_ = false;
+    // The ended process answers no script any more: whoever waits gets
+    // nothing, as after a release.
+    for (auto& [ticket, finished] : std::exchange(runningScripts_, {})) {
+        finished(QVariant());
+    }
+    if (std::exchange(reloadWhenEnded_, false)) {
+        QMetaObject::invokeMethod(view_, "reload");
+        return;
+    }
+    const QString description = renderProcessEndDescription(status, exitCode);
+    qCWarning(lcWebview).noquote() << description;
+    reportFault(PageFault::Kind::ProcessEnded, description);
+}
+
+void WebEngineInstance::beat() {
+    if (!view_ || dialogOpen_) {
+        return;
+    }
+    if (!heartbeatWaiting_.isValid()) {
+        heartbeatWaiting_.start();
+        startScript(QStringLiteral("0"), [this](const QVariant&) {
+            heartbeatWaiting_.invalidate();
+            dialogOpen_ = false;
+            if (std::exchange(notResponding_, false)) {
+                qCInfo(lcWebview) << "the page responds again";
+                reportFault(PageFault::Kind::RespondingAgain, QString());
+            }
+        });
+        return;
+    }
+    if (notResponding_ || heartbeatWaiting_.elapsed() < kUnresponsiveLimit.count()) {
+        return;
+    }
+    notResponding_ = true;
+    const QString description = unresponsiveDescription();
+    qCWarning(lcWebview).noquote() << description;
+    reportFault(PageFault::Kind::NotResponding, description);
+}
+
 void WebEngineInstance::onLoadingStatus(int status) {
     // A document that has opened is what the moderator sees now.
     if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
         bridge_->dismissRefusal();
+    }
+    // Heartbeats go to a document that has opened; a navigation under way
+    // may drop the one waiting, which then no longer counts.
+    heartbeatWaiting_.invalidate();
+    if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        heartbeat_.start();
+        // Said in the log, so that the support desk can tie the system's own
+        // records (the out-of-memory killer's, say) to the page.
+        const qint64 pid = view_->property("renderProcessPid").toLongLong();
+        if (pid > 0 && pid != loggedRenderProcess_) {
+            loggedRenderProcess_ = pid;
+            qCInfo(lcWebview).noquote() << QStringLiteral("the page runs in process %1").arg(pid);
+        }
+    } else if (status == QWebEngineLoadingInfo::LoadStartedStatus) {
+        heartbeat_.stop();
     }
     if (status == QWebEngineLoadingInfo::LoadStartedStatus || !loadPending_) {
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <map>
 #include <vector>
@@ -33,10 +35,16 @@ public:
     Q_INVOKABLE void decideCertificate(QWebEngineCertificateError error);
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
     Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
+    Q_INVOKABLE void renderProcessTerminated(int status, int exitCode) {
+        emit renderProcessEnded(status, exitCode);
+    }
+    Q_INVOKABLE void javaScriptDialogOpened() { emit dialogOpened(); }
 
 signals:
     void scriptResult(int ticket, const QVariant& result);
     void loadingStatus(int status);
+    void renderProcessEnded(int status, int exitCode);
+    void dialogOpened();
     void refusalChanged();
 
 private:
@@ -57,6 +65,10 @@ public:
     void setCookie(const CookieRecord& cookie, std::function<void(std::optional<Failure>)> stored) override;
     std::optional<Failure> loadUrl(const QString& url) override;
     void runScript(const QString& script, std::function<void(QVariant)> finished) override;
+    void reload() override;
+    void setFaultHandler(std::function<void(const PageFault& fault)> handler) override {
+        faultHandler_ = std::move(handler);
+    }
 
 private:
     WebEngineInstance() = default;
@@ -64,7 +76,13 @@ private:
                                                             CertificateRule certificateRule,
                                                             QString* problem);
     void onLoadingStatus(int status);
+    void onRenderProcessEnded(int status, int exitCode);
     void startScript(const QString& script, std::function<void(QVariant)> finished);
+    // A page that leaves a heartbeat script unanswered for too long, with
+    // no navigation under way and none of its own dialogs open, does not
+    // respond. It is not ended on a guess: a reload asked for ends it.
+    void beat();
+    void reportFault(PageFault::Kind kind, const QString& description);
 
     QPointer<QQuickWebEngineProfile> profile_;
     QPointer<QQuickItem> view_;
@@ -75,6 +93,17 @@ private:
     // A script waits for the document that a pending load request opens.
     bool loadPending_ = false;
     std::vector<std::pair<QString, std::function<void(QVariant)>>> scriptsWaitingForDocument_;
+    std::function<void(const PageFault& fault)> faultHandler_;
+    QTimer heartbeat_;
+    // Since when the last heartbeat has waited for its answer; invalid when
+    // none is waiting.
+    QElapsedTimer heartbeatWaiting_;
+    bool notResponding_ = false;
+    // A page dialog (alert, confirm) holds the page's scripts until it closes.
+    bool dialogOpen_ = false;
+    // The process of a page that did not respond was ended for a reload.
+    bool reloadWhenEnded_ = false;
+    qint64 loggedRenderProcess_ = 0;
 };
 
 }  // namespace orvanta::webview
