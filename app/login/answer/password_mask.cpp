@@ -221,6 +221,12 @@ std::vector<std::pair<qsizetype, qsizetype>> passwordOccurrences(QStringView bod
     std::vector<qsizetype> positions;
     std::vector<qsizetype> next;
     for (qsizetype start = 0; start < body.size(); ++start) {
+        // The backslashes of an escape are read as one run, from its first:
+        // trying every position inside a long run again would make a body of
+        // backslashes cost as many times as the run is long.
+        if (start > 0 && body[start] == u'\\' && body[start - 1] == u'\\') {
+            continue;
+        }
         positions.assign(1, start);
         for (const PasswordCharacter& character : characters) {
             next.clear();
