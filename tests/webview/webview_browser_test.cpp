@@ -151,6 +151,7 @@ private slots:
         const orvanta::testing::Credential identity = orvanta::testing::makeCredential(request);
         QVERIFY(servers_.start(identity, WebTestServer::Listeners::HttpsAndHttp));
         // The page certificate is trusted only through the pin rule.
+        qputenv("ORVANTA_SERVICE_HOST", "localhost");
         qputenv("ORVANTA_FALLBACK_HOSTS", "centre.test,sub.centre.test,localhost");
         qputenv("ORVANTA_PINNED_SHA256", identity.sha256Hex().toLatin1());
         QVERIFY(harness_.start());
