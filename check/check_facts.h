@@ -85,6 +85,9 @@ struct ExchangeFacts {
     QString method;
     QUrl url;
     std::vector<AttemptFacts> attempts;
+    // The pinned SHA-256 digests in force, in the settings' order: a centre
+    // renewing its certificate has the old and the new one in force.
+    std::vector<QByteArray> pins;
 };
 
 // The web engine: whether it may start here, and a test page loaded in it.

@@ -283,6 +283,33 @@ const CertificateVerdict* decisiveVerdict(const AttemptFacts& attempt) {
     return first;
 }
 
+// The pins in force, each with whether it is the one a pinned certificate
+// of the last attempt matched.
+json pinsJson(const ExchangeFacts& facts, const CertificateVerdict* verdict) {
+    json pins = json::array();
+    for (const QByteArray& pin : facts.pins) {
+        const bool matched = verdict != nullptr && verdict->outcome == CertificateVerdict::Outcome::Pinned &&
+                             verdict->sha256 == pin;
+        pins.push_back({{"sha256", utf8(app::fingerprintText(pin))}, {"matched", matched}});
+    }
+    return pins;
+}
+
+// "; pins in force (2): A (matched), B", or with "none accepted it".
+QString pinsText(const json& pins, bool pinned) {
+    if (pins.empty()) {
+        return {};
+    }
+    QStringList listed;
+    for (const json& pin : pins) {
+        listed << QString::fromStdString(pin["sha256"].get<std::string>()) +
+                      (pin["matched"].get<bool>() ? QStringLiteral(" (matched)") : QString());
+    }
+    return QStringLiteral("; pins in force (%1): %2%3")
+        .arg(listed.size())
+        .arg(listed.join(QStringLiteral(", ")), pinned ? QString() : QStringLiteral(", none accepted it"));
+}
+
 QString errorText(const std::optional<ExchangeError>& error) {
     return error ? QString::fromStdString(error->what()) : QStringLiteral("no answer");
 }
@@ -290,12 +317,13 @@ QString errorText(const std::optional<ExchangeError>& error) {
 }  // namespace
 
 CheckResult judgeTls(const ExchangeFacts& facts) {
-    json out = {{"outcome", nullptr}, {"attempts", attemptsJson(facts)}};
+    json out = {{"outcome", nullptr}, {"attempts", attemptsJson(facts)}, {"pins", pinsJson(facts, nullptr)}};
     if (facts.attempts.empty()) {
         return result(kTlsCheck, CheckStatus::Skip, QStringLiteral("no connection was made"), std::move(out));
     }
     const AttemptFacts& last = facts.attempts.back();
     const CertificateVerdict* verdict = decisiveVerdict(last);
+    out["pins"] = pinsJson(facts, verdict);
     if (verdict == nullptr) {
         if (last.error && last.error->kind() == ExchangeError::Kind::Tls) {
             return result(kTlsCheck, CheckStatus::Fail,
@@ -322,17 +350,19 @@ CheckResult judgeTls(const ExchangeFacts& facts) {
                 facts.attempts.size() > 1 && first != nullptr && !first->accepted()) {
                 detail += QStringLiteral(" (validation refused it: %1)").arg(first->reason);
             }
+            detail += pinsText(out["pins"], true);
             return result(kTlsCheck, CheckStatus::Pass, detail, std::move(out));
         }
         case CertificateVerdict::Outcome::Refused:
             break;
     }
+    const QString pins = facts.attempts.size() > 1 ? pinsText(out["pins"], false) : QString();
     return result(
         kTlsCheck, CheckStatus::Fail,
-        QStringLiteral("the certificate of %1 was refused%2: %3")
+        QStringLiteral("the certificate of %1 was refused%2: %3%4")
             .arg(verdict->host,
                  facts.attempts.size() > 1 ? QStringLiteral(" by validation and by the fallback") : QString(),
-                 verdict->reason),
+                 verdict->reason, pins),
         std::move(out));
 }
 

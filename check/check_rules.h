@@ -33,8 +33,8 @@ CheckResult judgeSettings(const SettingsFacts& facts);
 CheckResult judgeResolution(const ResolutionFacts& facts);
 
 // How the last attempt's certificates were judged: validated by the
-// system's roots, accepted by a pin, or refused and why. Skipped when no
-// handshake took place.
+// system's roots, accepted by a pin, or refused and why; with every pin in
+// force and the one that matched. Skipped when no handshake took place.
 CheckResult judgeTls(const ExchangeFacts& facts);
 
 // Passes when the endpoint answered with any status.

@@ -3,9 +3,13 @@
 // without sending a login. Each check runs the client's own code: its
 // adapter discovery, its settings, its proxy choice, its trust policy and
 // transport, and its web engine.
+#include <unistd.h>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
+#include <QSaveFile>
+#include <QSysInfo>
 #include <QUrl>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include "exchange/trust_policy.h"
 #include "probes.h"
 #include "readiness_report.h"
+#include "support_report.h"
 #include "web_engine_probe.h"
 
 namespace {
@@ -29,7 +34,7 @@ using namespace std::chrono_literals;
 using namespace orvanta;
 
 constexpr char kUsage[] =
-    "Usage: orvanta-check [--json]\n"
+    "Usage: orvanta-check [--json] [--report FILE]\n"
     "\n"
     "Tells whether this PC is ready for the orvanta moderator client, without any\n"
     "credentials and without sending a login. It checks, with the client's own code:\n"
@@ -49,19 +54,27 @@ constexpr char kUsage[] =
     "user and with the environment the client will have.\n"
     "\n"
     "Options:\n"
-    "  --json      write one JSON document with the same facts instead of text\n"
-    "  -h, --help  show this text\n"
+    "  --json         write one JSON document with the same facts instead of text\n"
+    "  --report FILE  also write a support report to FILE, for the support desk: the\n"
+    "                 checks, the versions, the settings, the environment the client\n"
+    "                 reads and the end of the support log, with nothing secret in it\n"
+    "  --version      show the version and end\n"
+    "  -h, --help     show this text\n"
     "\n"
     "Exit status: 0 when every check passed, 1 when any failed or was skipped,\n"
-    "2 for a wrong option.\n";
+    "2 for a wrong option, 3 when the report could not be written.\n";
 
 // The network checks wait as long as a login does; the rest have limits of
 // their own.
 constexpr auto kListingLimit = 20s;
 constexpr auto kPageLoadLimit = 60s;
 
+// How many lines of each file of the support log the report keeps.
+constexpr int kLogLinesInReport = 400;
+
 struct Options {
     bool json = false;
+    std::optional<QString> reportFile;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv) {
@@ -70,6 +83,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--json") {
             options.json = true;
+        } else if (argument == "--report") {
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
+                std::fprintf(stderr, "orvanta-check: --report needs the name of the file to write\n\n%s",
+                             kUsage);
+                return std::nullopt;
+            }
+            options.reportFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument == "--version") {
+            std::printf("orvanta-check %s\n", ORVANTA_VERSION);
+            std::exit(0);
         } else if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
@@ -113,7 +136,7 @@ public:
 
     int finish() const {
         if (json_) {
-            std::printf("%s\n", check::renderJson(report_, QStringLiteral(ORVANTA_VERSION)).dump(2).c_str());
+            std::printf("%s\n", json().c_str());
         } else {
             std::printf("%s\n", qUtf8Printable(check::summaryLine(report_)));
         }
@@ -121,10 +144,55 @@ public:
         return check::exitCodeFor(report_);
     }
 
+    std::string json() const { return check::renderJson(report_, QStringLiteral(ORVANTA_VERSION)).dump(2); }
+    const check::ReadinessReport& report() const { return report_; }
+
 private:
     bool json_;
     check::ReadinessReport report_;
 };
+
+// The facts of the support report that the checks did not gather.
+check::SupportFacts supportFacts(const app::EnvironmentLookup& environment,
+                                 const check::SettingsFacts& settings,
+                                 const check::WebEngineFacts& webEngine) {
+    check::SupportFacts facts;
+    facts.generatedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    facts.clientVersion = QStringLiteral(ORVANTA_VERSION);
+    facts.qtRuntimeVersion = QString::fromLatin1(qVersion());
+    facts.qtBuildVersion = QStringLiteral(QT_VERSION_STR);
+    facts.webEngineVersion = webEngine.version;
+    facts.packages = check::probePackageVersions(
+        {QStringLiteral("orvanta"), QStringLiteral("libqt6webenginecore6"), QStringLiteral("libqt6core6")},
+        5s);
+    facts.system = QSysInfo::prettyProductName() + QStringLiteral(", kernel ") + QSysInfo::kernelVersion();
+    facts.runAsRoot = geteuid() == 0;
+    facts.settings = settings;
+    for (const QString& name : check::reportedVariables()) {
+        const QString value = environment(name.toLatin1().constData());
+        if (!value.isEmpty()) {
+            facts.environment.emplace_back(name, value);
+        }
+    }
+    facts.logFolder = check::supportLogFolder(environment);
+    // The rotated file holds the older lines.
+    for (const char* file : {"/orvanta.log.1", "/orvanta.log"}) {
+        facts.logFiles.push_back(
+            check::probeLogFile(facts.logFolder + QLatin1StringView(file), kLogLinesInReport));
+    }
+    return facts;
+}
+
+// Writes the report whole or not at all.
+bool writeReport(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        std::fprintf(stderr, "orvanta-check: the report could not be written to %s: %s\n",
+                     qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -154,16 +222,29 @@ int main(int argc, char** argv) {
     writer.add(check::judgeResolution(
         check::probeResolution(haveHost ? endpoint.host() : QString(), throughProxy, limits.connection)));
 
-    check::ExchangeFacts exchange{QStringLiteral("HEAD"), endpoint, {}};
+    check::ExchangeFacts exchange{QStringLiteral("HEAD"), endpoint, {}, inForce.pinnedSha256};
     if (haveHost) {
         auto trust = std::make_shared<const app::TrustPolicy>(inForce);
         auto login = std::make_shared<const app::LoginClient>(trust, limits, environment);
         // Two attempts at most, each ended by the transport's own limits.
         exchange = check::probeEndpoint(login, trust, endpoint, 2 * limits.responseHead + 5s);
     }
+    exchange.pins = inForce.pinnedSha256;
     writer.add(check::judgeTls(exchange));
     writer.add(check::judgeEndpoint(exchange));
     writer.add(check::judgeProxy(proxy));
-    writer.add(check::judgeWebEngine(check::probeWebEngine(kPageLoadLimit)));
-    return writer.finish();
+    const check::WebEngineFacts webEngine = check::probeWebEngine(kPageLoadLimit);
+    writer.add(check::judgeWebEngine(webEngine));
+    const int exitCode = writer.finish();
+
+    if (options->reportFile) {
+        const QString text =
+            check::renderSupportReport(supportFacts(environment, settings, webEngine), writer.report(),
+                                       QString::fromStdString(writer.json()));
+        if (!writeReport(*options->reportFile, text)) {
+            return 3;
+        }
+        std::fprintf(stderr, "The support report is in %s\n", qUtf8Printable(*options->reportFile));
+    }
+    return exitCode;
 }

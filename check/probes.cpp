@@ -1,8 +1,11 @@
 #include "probes.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QProcess>
 #include <QTimer>
+#include <algorithm>
 
 #include "check_rules.h"
 #include "discovery/adapter_listing_command.h"
@@ -121,7 +124,7 @@ QCoro::Task<AttemptFacts> askOnce(std::unique_ptr<app::HttpClient> client, Certi
 // failure the trust policy retries, and never a third attempt.
 QCoro::Task<ExchangeFacts> askInOrder(std::shared_ptr<const app::LoginClient> login,
                                       std::shared_ptr<const app::TrustPolicy> trust, QUrl url) {
-    ExchangeFacts facts{QStringLiteral("HEAD"), url, {}};
+    ExchangeFacts facts{QStringLiteral("HEAD"), url, {}, {}};
     facts.attempts.push_back(co_await askOnce(login->secureClient(), CertificateCheck::Validating, url));
     const std::optional<ExchangeError>& failure = facts.attempts.front().error;
     if (failure && trust->mayRetryWithFallback(*failure)) {
@@ -144,7 +147,44 @@ ExchangeFacts probeEndpoint(std::shared_ptr<const app::LoginClient> login,
     unanswered.error =
         ExchangeError(ExchangeError::Kind::Timeout,
                       QStringLiteral("no answer within %1").arg(app::describeLimit(limit)).toStdString());
-    return ExchangeFacts{QStringLiteral("HEAD"), endpoint, {unanswered}};
+    return ExchangeFacts{QStringLiteral("HEAD"), endpoint, {unanswered}, {}};
+}
+
+LogFileTail probeLogFile(const QString& path, int maxLines) {
+    constexpr qint64 kMostBytes = 512 * 1024;
+    QFile file(path);
+    if (!file.exists()) {
+        return LogFileTail{path, false, {}, {}, false};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return LogFileTail{path, true, file.errorString(), {}, false};
+    }
+    const qint64 start = std::max<qint64>(0, file.size() - kMostBytes);
+    file.seek(start);
+    QByteArray bytes = file.read(kMostBytes);
+    if (start > 0) {
+        // The first line read is cut: it starts before the part read.
+        bytes.remove(0, bytes.indexOf('\n') + 1);
+    }
+    LogFileTail tail = tailOfLog(path, QString::fromUtf8(bytes), maxLines);
+    tail.truncated = tail.truncated || start > 0;
+    return tail;
+}
+
+QStringList probePackageVersions(const QStringList& packages, std::chrono::milliseconds limit) {
+    QProcess query;
+    query.start(
+        QStringLiteral("dpkg-query"),
+        QStringList{QStringLiteral("--show"), QStringLiteral("--showformat=${Package} ${Version}\\n")} +
+            packages);
+    if (!query.waitForFinished(static_cast<int>(limit.count()))) {
+        query.kill();
+        query.waitForFinished(1000);
+        return {};
+    }
+    // dpkg-query exits with 1 when one of them is not installed; it still
+    // lists the others.
+    return QString::fromUtf8(query.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 }  // namespace orvanta::check

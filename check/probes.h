@@ -10,6 +10,7 @@
 
 #include "check_facts.h"
 #include "exchange/proxy_choice.h"
+#include "support_report.h"
 
 namespace orvanta::app {
 class LoginClient;
@@ -31,6 +32,14 @@ ProxyFacts probeProxy(const QUrl& endpoint, const app::EnvironmentLookup& enviro
 
 // Looks the host up with the system's resolver.
 ResolutionFacts probeResolution(const QString& host, bool throughProxy, std::chrono::milliseconds limit);
+
+// The last `maxLines` lines of one file of the support log, masked, read
+// from at most its last 512 KiB.
+LogFileTail probeLogFile(const QString& path, int maxLines);
+
+// "package version" for each of `packages` that the package manager has
+// installed; none when it cannot tell within `limit`.
+QStringList probePackageVersions(const QStringList& packages, std::chrono::milliseconds limit);
 
 // Sends a HEAD request, nothing posted, to the endpoint with the clients a
 // login uses, in a login's order. The transport's own limits end each

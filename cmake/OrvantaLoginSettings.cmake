@@ -8,11 +8,15 @@
 #                    separated by commas
 # where a host name is 1 to 253 characters: labels of 1 to 63 letters, digits
 # and inner hyphens, separated by dots. Whitespace around a value or an item
-# is dropped.
+# is dropped. A URL given for a host is refused with its own hint. And the
+# service host's name (its port aside) must be one of the fallback hosts,
+# which are the apex domain, its www host and the service host itself: a
+# service host outside them could never be reached through a pin.
 #
 # Also runs as a script, for the test that holds these rules and the client's
 # parser to one table of cases:
 #   cmake -DKIND=service_host|fallback_hosts|pinned_sha256 -DVALUE=... -P OrvantaLoginSettings.cmake
+#   cmake -DKIND=service_host_among_fallback_hosts -DVALUE=SERVICE_HOST|FALLBACK_HOSTS -P ...
 # prints "accepted" or "refused: <reason>".
 
 cmake_policy(VERSION 3.25)
@@ -47,9 +51,25 @@ function(_orvanta_host_name_problem name out)
   set(${out} "${problem}" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to the hint for a URL given where a host name belongs, else to an
+# empty text.
+function(_orvanta_url_problem value out)
+  string(STRIP "${value}" value)
+  if(value MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://")
+    set(${out} "\"${value}\" is a URL: give a host name, not a URL" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Each checker sets OUT to an empty text when VALUE is well formed, else to
 # the reason it is not.
 function(orvanta_service_host_problem value out)
+  _orvanta_url_problem("${value}" problem)
+  if(NOT problem STREQUAL "")
+    set(${out} "${problem}" PARENT_SCOPE)
+    return()
+  endif()
   string(STRIP "${value}" host)
   string(TOLOWER "${host}" host)
   set(problem "")
@@ -87,6 +107,11 @@ function(orvanta_fallback_hosts_problem value out)
     return()
   endif()
   foreach(name IN LISTS names)
+    _orvanta_url_problem("${name}" problem)
+    if(NOT problem STREQUAL "")
+      set(${out} "${problem}" PARENT_SCOPE)
+      return()
+    endif()
     string(STRIP "${name}" name)
     string(TOLOWER "${name}" name)
     _orvanta_host_name_problem("${name}" problem)
@@ -126,7 +151,32 @@ function(orvanta_pinned_sha256_problem value out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
-# Stops the configure step when one of the cache variables is malformed.
+# For a well-formed service host and fallback hosts, sets OUT to an empty
+# text when the service host's name is one of the fallback hosts, else to
+# the reason.
+function(orvanta_service_host_among_fallback_hosts_problem service_host fallback_hosts out)
+  string(STRIP "${service_host}" name)
+  string(TOLOWER "${name}" name)
+  string(REGEX REPLACE ":.*$" "" name "${name}")
+  string(REPLACE "," ";" hosts "${fallback_hosts}")
+  set(listed "")
+  foreach(host IN LISTS hosts)
+    string(STRIP "${host}" host)
+    string(TOLOWER "${host}" host)
+    if(host STREQUAL name)
+      set(${out} "" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND listed "${host}")
+  endforeach()
+  list(JOIN listed ", " listed)
+  string(CONCAT problem "its host \"${name}\" is not one of ORVANTA_FALLBACK_HOSTS (${listed}); the fallback "
+         "hosts are the apex domain, its www host and the service host itself")
+  set(${out} "${problem}" PARENT_SCOPE)
+endfunction()
+
+# Stops the configure step when one of the cache variables is malformed, or
+# when the service host is not one of the fallback hosts.
 function(orvanta_check_login_settings)
   foreach(setting IN ITEMS service_host fallback_hosts pinned_sha256)
     string(TOUPPER "ORVANTA_${setting}" variable)
@@ -136,10 +186,41 @@ function(orvanta_check_login_settings)
                           "It is built into the client as the centre's setting; the value was \"${${variable}}\".")
     endif()
   endforeach()
+  orvanta_service_host_among_fallback_hosts_problem("${ORVANTA_SERVICE_HOST}" "${ORVANTA_FALLBACK_HOSTS}" problem)
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "ORVANTA_SERVICE_HOST is not among the fallback hosts: ${problem}.\n"
+                        "Name the service host in ORVANTA_FALLBACK_HOSTS, or give a service host that is one "
+                        "of them.")
+  endif()
+endfunction()
+
+# Prints what this build carries, so that the configure log shows the centre
+# it was built for.
+function(orvanta_print_login_settings)
+  if(ORVANTA_LOCKED_SETTINGS)
+    set(lock "locked: the client never reads the environment for them")
+  else()
+    set(lock "unlocked: the environment variables of the same names may change them")
+  endif()
+  message(STATUS "Built-in login settings (${lock}):")
+  message(STATUS "  ORVANTA_SERVICE_HOST    ${ORVANTA_SERVICE_HOST}")
+  message(STATUS "  ORVANTA_FALLBACK_HOSTS  ${ORVANTA_FALLBACK_HOSTS}")
+  string(REPLACE "," ";" pins "${ORVANTA_PINNED_SHA256}")
+  foreach(pin IN LISTS pins)
+    string(STRIP "${pin}" pin)
+    message(STATUS "  ORVANTA_PINNED_SHA256   ${pin}")
+  endforeach()
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  cmake_language(CALL orvanta_${KIND}_problem "${VALUE}" problem)
+  if(KIND STREQUAL "service_host_among_fallback_hosts")
+    string(REPLACE "|" ";" pair "${VALUE}")
+    list(GET pair 0 service_host)
+    list(GET pair 1 fallback_hosts)
+    orvanta_service_host_among_fallback_hosts_problem("${service_host}" "${fallback_hosts}" problem)
+  else()
+    cmake_language(CALL orvanta_${KIND}_problem "${VALUE}" problem)
+  endif()
   if(problem STREQUAL "")
     message("accepted")
   else()

@@ -235,7 +235,8 @@ driver_stop_client
 
 # 16. A login running: the service takes the connection and never answers.
 start_stand_in stall
-driver_start_client "$bin/orvanta" ORVANTA_SERVICE_HOST="127.0.0.1:$STAND_IN_PORT"
+driver_start_client "$bin/orvanta" ORVANTA_SERVICE_HOST="127.0.0.1:$STAND_IN_PORT" \
+    ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1"
 sleep 1.5
 driver_log_in demo1 demo-pass-1
 sleep 1

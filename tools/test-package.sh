@@ -10,7 +10,12 @@
 #    comes with the package's dependencies;
 # 3. purges it and checks that nothing of it is left;
 # 4. builds a locked client for one demo centre (build folder "locked" beside
-#    the given one) and checks that the environment cannot send it to another.
+#    the given one, as a centre builds: no tests, benchmarks or demo centre)
+#    and checks that the environment cannot send it to another;
+# 5. renews that centre's certificate as the README says: packs the locked
+#    build, installs it, rebuilds it with the old and the new pin, installs
+#    that over the first with apt, renews the certificate on the centre and
+#    checks that the installed client takes the new pin.
 # Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -83,6 +88,16 @@ system_files() {
         grep -v -x -e /etc/ld.so.cache -e /usr/share/applications/mimeinfo.cache \
             -e /usr/share/icons/hicolor/icon-theme.cache | sort
 }
+# The web engine makes files of its own in Qt's folders the first time it runs
+# as root, whoever starts it (an empty /usr/lib/qt6/libexec/locales, for one).
+# Those are not the package's doing: the engine runs once here, from the build
+# tree, before the snapshot, so that what is left after the purge is what the
+# package and the installed client's own run made. (The check's other lines
+# fail on this test's unreachable port; only the engine's line matters.)
+ORVANTA_SERVICE_HOST=localhost:9 ORVANTA_FALLBACK_HOSTS=example.org,www.example.org,localhost \
+    QT_QPA_PLATFORM=offscreen "$bin/orvanta-check" >"$work/engine-first-run.txt" 2>&1
+check "the web engine ran once from the build tree" grep -q '^PASS  web-engine' "$work/engine-first-run.txt" ||
+    cat "$work/engine-first-run.txt"
 system_files >"$work/before.txt"
 export DEBIAN_FRONTEND=noninteractive
 if ! apt-get install -y -qq "$deb" >"$work/apt-install.log" 2>&1; then
@@ -179,17 +194,27 @@ echo "== a locked build goes only to its built-in centre"
 DRIVER_LOGS="$work/built-in" && mkdir -p "$DRIVER_LOGS"
 driver_start_centre "$bin/orvanta-demo-centre" "$work/built-in/state"
 builtin_log=$CENTRE_LOG builtin_host=$CENTRE_HOST builtin_name=$CENTRE_NAME builtin_sha256=$CENTRE_SHA256
+builtin_pid=$CENTRE_PID
 DRIVER_LOGS="$work/other" && mkdir -p "$DRIVER_LOGS"
 driver_start_centre "$bin/orvanta-demo-centre" "$work/other/state"
 mapfile -t other_settings < <(driver_centre_settings)
 other_log=$CENTRE_LOG
 locked="$(dirname "$build")/locked"
-if cmake -S "$root" -B "$locked" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
-    -DBUILD_TESTING=OFF -DORVANTA_LOCKED_SETTINGS=ON -DORVANTA_SERVICE_HOST="$builtin_host" \
-    -DORVANTA_FALLBACK_HOSTS="example.org,www.example.org,$builtin_name" \
-    -DORVANTA_PINNED_SHA256="$builtin_sha256" >"$work/locked-configure.log" 2>&1 &&
-    cmake --build "$locked" -j "$jobs" --target orvanta app getmac orvanta_webview_engine \
-        >"$work/locked-build.log" 2>&1; then
+# locked_build PINS: configures and builds the locked client as a centre
+# builds its package, with these pins.
+locked_build() {
+    cmake -S "$root" -B "$locked" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
+        -DBUILD_TESTING=OFF -DORVANTA_BUILD_BENCHMARKS=OFF -DORVANTA_BUILD_DEMO_CENTRE=OFF \
+        -DORVANTA_LOCKED_SETTINGS=ON -DORVANTA_SERVICE_HOST="$builtin_host" \
+        -DORVANTA_FALLBACK_HOSTS="example.org,www.example.org,$builtin_name" \
+        -DORVANTA_PINNED_SHA256="$1" >"$work/locked-configure.log" 2>&1 &&
+        cmake --build "$locked" -j "$jobs" >"$work/locked-build.log" 2>&1 ||
+        {
+            tail -n 30 "$work/locked-configure.log" "$work/locked-build.log"
+            return 1
+        }
+}
+if locked_build "$builtin_sha256"; then
     driver_start_client "$locked/bin/orvanta" "${other_settings[@]}"
     sleep 1.5
     driver_log_in demo1 demo-pass-1
@@ -200,9 +225,75 @@ if cmake -S "$root" -B "$locked" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOR
     check "the centre the environment names sees nothing" bash -c "! grep -q '^\(POST\|GET\) ' '$other_log'"
     check "standard error says the variables are ignored" \
         test "$(grep -c 'is ignored: this build.s login settings are locked' "$CLIENT_ERR")" = 3
+    driver_stop_client
 else
-    tail -n 30 "$work/locked-configure.log" "$work/locked-build.log" 2>/dev/null
     check "the locked build builds" false
+    finish
 fi
+
+echo "== the centre renews its certificate: a build with both pins installed over the first"
+# The renewed certificate is made ahead, in a state folder of its own; the
+# centre serves it only when it is renewed, below.
+DRIVER_LOGS="$work/renewed" && mkdir -p "$DRIVER_LOGS"
+driver_start_centre "$bin/orvanta-demo-centre" "$work/renewed/state"
+renewed_sha256=$CENTRE_SHA256
+driver_stop_centre
+# locked_package: packs the locked build; sets DEB and DEB_VERSION.
+locked_package() {
+    rm -rf "$locked/package"
+    cpack --config "$locked/CPackConfig.cmake" -B "$locked/package" >"$work/locked-cpack.log" 2>&1 ||
+        cat "$work/locked-cpack.log"
+    DEB=$(find "$locked/package" -maxdepth 1 -name 'orvanta_*.deb' | head -n1)
+    DEB_VERSION=$(dpkg-deb -f "$DEB" Version 2>/dev/null)
+    echo "package: $DEB"
+}
+# installed_pins: the installed readiness check's pins in force, the one
+# that matched marked with "=", as "A= B".
+installed_pins() {
+    /usr/bin/orvanta-check --json 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+tls = next(c for c in json.load(sys.stdin)["checks"] if c["check"] == "tls")["facts"]
+print(" ".join(p["sha256"].replace(":", "").lower() + ("=" if p["matched"] else "") for p in tls["pins"]))'
+}
+apt_install() {
+    apt-get install -y -qq "$1" >"$work/apt-install.log" 2>&1 || cat "$work/apt-install.log"
+}
+locked_package
+first_version=$DEB_VERSION
+apt_install "$DEB"
+installed=yes
+check "the first build ($first_version) is installed" \
+    test "$(dpkg-query -W -f='${Version}' orvanta 2>/dev/null)" = "$first_version"
+check "its check matches the one pin" test "$(installed_pins)" = "$builtin_sha256="
+
+if locked_build "$builtin_sha256,$renewed_sha256"; then
+    locked_package
+    check "the second build's version $DEB_VERSION orders after $first_version" \
+        dpkg --compare-versions "$DEB_VERSION" gt "$first_version"
+    apt_install "$DEB"
+    check "apt installed it over the first" \
+        test "$(dpkg-query -W -f='${Version}' orvanta 2>/dev/null)" = "$DEB_VERSION"
+    check "both pins are in force, the old one matches" \
+        test "$(installed_pins)" = "$builtin_sha256= $renewed_sha256"
+
+    # The centre renews its certificate, on the same host and port.
+    driver_stop_pid "$builtin_pid"
+    DRIVER_LOGS="$work/renewed" && mkdir -p "$DRIVER_LOGS"
+    driver_start_centre "$bin/orvanta-demo-centre" "$work/renewed/state" "${builtin_host##*:}"
+    check "the renewed centre serves the new certificate" test "$CENTRE_SHA256" = "$renewed_sha256"
+    check "the new pin matches" test "$(installed_pins)" = "$builtin_sha256 $renewed_sha256="
+    driver_start_client /usr/bin/orvanta
+    sleep 1.5
+    driver_log_in demo1 demo-pass-1
+    check "the installed client logs in to the renewed centre" \
+        driver_wait_until 40 grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG"
+    check "and opens its dashboard" \
+        driver_wait_until 40 grep -q '^GET /center/dashboard.php 200 cookie=valid user="demo1"' "$CENTRE_LOG"
+    driver_stop_client
+else
+    check "the locked build with both pins builds" false
+fi
+apt-get purge -y -qq orvanta >"$work/apt-purge.log" 2>&1 || cat "$work/apt-purge.log"
+installed=""
 
 finish

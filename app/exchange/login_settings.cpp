@@ -1,7 +1,9 @@
 #include "exchange/login_settings.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
+#include <optional>
 
 namespace orvanta::app {
 
@@ -78,6 +80,21 @@ std::vector<QByteArray> parsePinnedSha256(const QString& text) {
     return pins;
 }
 
+QString serviceHostName(const QString& serviceHost) {
+    return serviceHost.section(u':', 0, 0);
+}
+
+bool isAmongFallbackHosts(const QString& serviceHost, const std::array<QString, 3>& fallbackHosts) {
+    const QString name = serviceHostName(serviceHost);
+    return !name.isEmpty() &&
+           std::find(fallbackHosts.begin(), fallbackHosts.end(), name) != fallbackHosts.end();
+}
+
+bool looksLikeUrl(const QString& text) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    return scheme.match(text.trimmed()).hasMatch();
+}
+
 QString LoginSettings::loginEndpoint() const {
     return QStringLiteral("https://%1/center/api/center_login_api.php").arg(serviceHost);
 }
@@ -103,12 +120,21 @@ LoginSettings parseBuiltIn(const LoginSettingsTexts& texts,
     } else {
         report(QStringLiteral("the built-in fallback hosts are malformed: \"%1\"").arg(texts.fallbackHosts));
     }
+    if (!settings.serviceHost.isEmpty() && !settings.fallbackHosts[0].isEmpty() &&
+        !isAmongFallbackHosts(settings.serviceHost, settings.fallbackHosts)) {
+        report(QStringLiteral("the built-in service host \"%1\" is not one of the built-in fallback hosts")
+                   .arg(settings.serviceHost));
+    }
     settings.pinnedSha256 = parsePinnedSha256(texts.pinnedSha256);
     if (settings.pinnedSha256.empty()) {
         report(
             QStringLiteral("the built-in pinned fingerprints are malformed: \"%1\"").arg(texts.pinnedSha256));
     }
     return settings;
+}
+
+QString urlHint(const QString& value) {
+    return looksLikeUrl(value) ? QStringLiteral(": give a host name, not a URL") : QString();
 }
 
 void reportIgnoredInLockedBuild(const std::function<QString(const char* name)>& environment,
@@ -134,25 +160,69 @@ LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& bui
         return loaded;
     }
 
+    std::optional<QString> serviceHost;
     if (const QString value = environment(kServiceHostVariable).trimmed(); !value.isEmpty()) {
         if (const QString host = parseServiceHost(value); !host.isEmpty()) {
-            settings.serviceHost = host;
-            loaded.serviceHost = SettingOrigin::Environment;
+            serviceHost = host;
         } else {
-            report(QStringLiteral("%1 is not a host name with an optional port: \"%2\"; using %3")
-                       .arg(QLatin1StringView(kServiceHostVariable), value, settings.serviceHost));
+            report(QStringLiteral("%1 is not a host name with an optional port: \"%2\"%3; using %4")
+                       .arg(QLatin1StringView(kServiceHostVariable), value, urlHint(value),
+                            settings.serviceHost));
         }
     }
 
+    std::optional<std::array<QString, 3>> fallbackHosts;
     if (const QString value = environment(kFallbackHostsVariable).trimmed(); !value.isEmpty()) {
         if (const std::vector<QString> hosts = parseFallbackHosts(value); !hosts.empty()) {
-            std::copy(hosts.begin(), hosts.end(), settings.fallbackHosts.begin());
-            loaded.fallbackHosts = SettingOrigin::Environment;
+            fallbackHosts.emplace();
+            std::copy(hosts.begin(), hosts.end(), fallbackHosts->begin());
         } else {
-            report(QStringLiteral("%1 must be three host names separated by commas: \"%2\"; keeping the "
+            QString hint;
+            for (const QString& item : value.split(u',')) {
+                hint = hint.isEmpty() ? urlHint(item.trimmed()) : hint;
+            }
+            report(QStringLiteral("%1 must be three host names separated by commas: \"%2\"%3; keeping the "
                                   "built-in hosts")
-                       .arg(QLatin1StringView(kFallbackHostsVariable), value));
+                       .arg(QLatin1StringView(kFallbackHostsVariable), value, hint));
         }
+    }
+
+    // The pair in force must hold together; a variable that breaks it is
+    // refused like a malformed one, and the built-in pair (checked when the
+    // program was configured) stays.
+    const QString hostInForce = serviceHost.value_or(settings.serviceHost);
+    const std::array<QString, 3> hostsInForce = fallbackHosts.value_or(settings.fallbackHosts);
+    if ((serviceHost || fallbackHosts) && !isAmongFallbackHosts(hostInForce, hostsInForce)) {
+        const QString rule = QStringLiteral(
+            "the fallback hosts are the apex domain, its www host and the service "
+            "host itself");
+        const QString hosts =
+            QStringList(hostsInForce.begin(), hostsInForce.end()).join(QStringLiteral(", "));
+        if (serviceHost && fallbackHosts) {
+            report(QStringLiteral(
+                       "%1's host \"%2\" is not one of %3 (%4): %5; keeping the built-in %6 and hosts")
+                       .arg(QLatin1StringView(kServiceHostVariable), serviceHostName(hostInForce),
+                            QLatin1StringView(kFallbackHostsVariable), hosts, rule, settings.serviceHost));
+        } else if (serviceHost) {
+            report(QStringLiteral("%1's host \"%2\" is not one of the fallback hosts (%3): %4; using %5")
+                       .arg(QLatin1StringView(kServiceHostVariable), serviceHostName(hostInForce), hosts,
+                            rule, settings.serviceHost));
+        } else {
+            report(QStringLiteral(
+                       "%1 does not hold the service host \"%2\" (%3): %4; keeping the built-in hosts")
+                       .arg(QLatin1StringView(kFallbackHostsVariable), serviceHostName(hostInForce), hosts,
+                            rule));
+        }
+        serviceHost.reset();
+        fallbackHosts.reset();
+    }
+    if (serviceHost) {
+        settings.serviceHost = *serviceHost;
+        loaded.serviceHost = SettingOrigin::Environment;
+    }
+    if (fallbackHosts) {
+        settings.fallbackHosts = *fallbackHosts;
+        loaded.fallbackHosts = SettingOrigin::Environment;
     }
 
     if (const QString value = environment(kPinnedVariable).trimmed(); !value.isEmpty()) {

@@ -54,6 +54,16 @@ std::vector<QString> parseFallbackHosts(const QString& text);
 // all when one of them is malformed.
 std::vector<QByteArray> parsePinnedSha256(const QString& text);
 
+// The host name of a service host, without its port.
+QString serviceHostName(const QString& serviceHost);
+// Whether the service host's name (its port aside) is one of the fallback
+// hosts: they are the apex domain, its www host and the service host itself,
+// so a service host outside them could never be reached through a pin.
+bool isAmongFallbackHosts(const QString& serviceHost, const std::array<QString, 3>& fallbackHosts);
+// Whether a text given for a host is a URL ("https://centre.example.org/"),
+// which gets its own hint.
+bool looksLikeUrl(const QString& text);
+
 // Where a setting in force came from.
 enum class SettingOrigin { BuiltIn, Environment };
 
@@ -68,7 +78,8 @@ struct LoadedLoginSettings {
 // Reads the settings: the built-in values and, unless the build is locked,
 // the environment over them. A malformed environment value is reported
 // through `report` and the built-in value stays: a bad value never widens what
-// is trusted. In a locked build a variable that is set is reported as ignored.
+// is trusted. So does one that leaves the service host outside the fallback
+// hosts. In a locked build a variable that is set is reported as ignored.
 LoginSettings loadLoginSettings(const BuiltInLoginSettings& builtIn,
                                 const std::function<QString(const char* name)>& environment,
                                 const std::function<void(const QString& problem)>& report);

@@ -384,7 +384,8 @@ def read_every_screen():
         client.stop()
 
     # A login that runs: the service never answers.
-    client = Client(ORVANTA_SERVICE_HOST=stalled_service())
+    client = Client(ORVANTA_SERVICE_HOST=stalled_service(),
+                    ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1")
     expect_scene("address found", client)
     client.type("demo1")
     client.keys("Tab")

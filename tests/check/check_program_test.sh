@@ -110,6 +110,8 @@ case "$case_name" in
         check "the centre saw one HEAD request, and nothing posted" \
             bash -c '[[ $(grep -c "^HEAD /center/api/center_login_api.php" "$1") == 1 ]] && ! grep -q "^POST" "$1"' \
             _ "$CENTRE_LOG"
+        check "--version names the program and its version" \
+            bash -c '[[ $("$1" --version) =~ ^orvanta-check\ [0-9]+\.[0-9]+\.[0-9]+$ ]]' _ "$program"
         ;;
     json)
         run_check "${settings[@]}" -- --json
@@ -192,13 +194,50 @@ PY
         ;;
     malformed_setting)
         # Reported as the client reports it; the built-in hosts stay, and
-        # the centre's host is not one of them.
+        # the centre's host is not one of them, so the built-in service host
+        # stays too.
         run_check "${settings[@]}" ORVANTA_FALLBACK_HOSTS="example.org,$CENTRE_NAME"
+        expect FAIL settings "service host centre.orvanta.example (built in)"
         expect FAIL settings "fallback hosts orvanta.example, www.orvanta.example, centre.orvanta.example (built in)"
         expect FAIL settings "ORVANTA_FALLBACK_HOSTS must be three host names separated by commas: \"example.org,$CENTRE_NAME\"; keeping the built-in hosts"
-        expect FAIL tls "$CENTRE_NAME is not one of the fallback hosts"
-        expect_summary "NOT READY: 3 of 7 checks failed (settings, tls, endpoint)"
+        expect FAIL settings "ORVANTA_SERVICE_HOST's host \"$CENTRE_NAME\" is not one of the fallback hosts"
+        expect SKIP tls
+        expect FAIL endpoint
         expect_exit 1
+        check "the centre saw nothing" bash -c '! grep -qE "^(HEAD|GET|POST) " "$1"' _ "$CENTRE_LOG"
+        ;;
+    report)
+        # A support log with a password and a session id in it, as a careless
+        # line might hold them, and a proxy variable with credentials that
+        # no_proxy sets aside.
+        export XDG_STATE_HOME="$work/state"
+        mkdir -p "$XDG_STATE_HOME/orvanta"
+        session=$(printf '5a%.0s' {1..24})
+        echo "an older line" >"$XDG_STATE_HOME/orvanta/orvanta.log.1"
+        printf 'orvanta started\nPOST login user=demo1 password=%s\nBODY: {"status":"success","session_id":"%s"}\n' \
+            "$PROXY_PASSWORD" "$session" >"$XDG_STATE_HOME/orvanta/orvanta.log"
+        run_check "${settings[@]}" https_proxy="http://moderator:$PROXY_PASSWORD@127.0.0.1:3128" no_proxy="*" \
+            -- --report "$work/report.txt"
+        expect_exit 0
+        expect_summary "READY: all 7 checks passed"
+        sed 's/^/  report: /' "$work/report.txt" | head -n 60
+        for part in "== versions" "orvanta: " "Qt: 6." "web engine: Chromium " "READY: all 7 checks passed" \
+            "PASS  tls         accepted by a pin" "service host: $CENTRE_HOST (environment)" \
+            "https_proxy=http://<credentials removed>@127.0.0.1:3128" "--- $XDG_STATE_HOME/orvanta/orvanta.log.1" \
+            "an older line" "POST login user=demo1 password=" "== checks as JSON"; do
+            check "the report holds \"$part\"" grep -qF -- "$part" "$work/report.txt"
+        done
+        check "the report holds no password and no session id" \
+            bash -c '! grep -qE -e "$1" -e "$2" "$3"' _ "$PROXY_PASSWORD" "$session" "$work/report.txt"
+        check "standard error says where the report is" grep -qF "$work/report.txt" "$ERR"
+
+        XDG_STATE_HOME="$work/no-state"
+        run_check "${settings[@]}" -- --report "$work/report.txt"
+        check "without a log the report says so" \
+            grep -qF "there is no support log in $work/no-state/orvanta" "$work/report.txt"
+        run_check "${settings[@]}" -- --report "$work/missing-folder/report.txt"
+        expect_exit 3
+        check "a report that cannot be written is said so" grep -qF "the report could not be written" "$ERR"
         ;;
     listing_program_hangs)
         # A copy of the program beside a getmac that does not end, then

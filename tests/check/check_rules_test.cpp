@@ -237,7 +237,7 @@ AttemptFacts failed(CertificateCheck client, std::vector<HopFacts> hops, Exchang
 }
 
 ExchangeFacts exchange(std::vector<AttemptFacts> attempts) {
-    return ExchangeFacts{"HEAD", kEndpoint, std::move(attempts)};
+    return ExchangeFacts{"HEAD", kEndpoint, std::move(attempts), {}};
 }
 
 const char* kRefusedReason = "The certificate is self-signed, and untrusted";
@@ -369,6 +369,38 @@ TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
     EXPECT_TRUE(stopped["status"].is_null());
     EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["status"], 404);
     EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["client"], "fallback");
+}
+
+// While a centre renews its certificate, two pins are in force: the check
+// lists both and names the one the certificate matched, or that none did.
+TEST(CheckTls, ListsEveryPinInForceAndTheOneThatMatched) {
+    const QByteArray oldPin(32, '\x01');
+    const std::string oldPrint = app::fingerprintText(oldPin).toStdString();
+    const std::string newPrint = app::fingerprintText(kSha256).toStdString();
+    const AttemptFacts refusedByValidation =
+        failed(kValidating, {{kEndpoint, verdict(Outcome::Refused, kRefusedReason)}},
+               ExchangeError::Kind::Tls, "refused");
+
+    ExchangeFacts pinned = exchange(
+        {refusedByValidation, answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 404)});
+    pinned.pins = {oldPin, kSha256};
+    const CheckResult accepted = judgeTls(pinned);
+    EXPECT_EQ(accepted.status, CheckStatus::Pass);
+    EXPECT_TRUE(text(accepted).ends_with("; pins in force (2): " + oldPrint + ", " + newPrint + " (matched)"))
+        << text(accepted);
+    EXPECT_EQ(accepted.facts["pins"],
+              nlohmann::json::parse(R"([{"sha256": ")" + oldPrint + R"(", "matched": false}, {"sha256": ")" +
+                                    newPrint + R"(", "matched": true}])"));
+
+    ExchangeFacts refused = exchange(
+        {refusedByValidation, failed(kFallback, {{kEndpoint, verdict(Outcome::Refused, kNotPinnedReason)}},
+                                     ExchangeError::Kind::Tls, "not pinned")});
+    refused.pins = {oldPin};
+    const CheckResult notPinned = judgeTls(refused);
+    EXPECT_EQ(notPinned.status, CheckStatus::Fail);
+    EXPECT_TRUE(text(notPinned).ends_with("; pins in force (1): " + oldPrint + ", none accepted it"))
+        << text(notPinned);
+    EXPECT_EQ(notPinned.facts["pins"][0]["matched"], false);
 }
 
 // ---------------------------------------------------------------------------

@@ -100,19 +100,58 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LoginSettingsTable,
     ::testing::Values(
         SettingsCase{"HostWithPort",
-                     {{"ORVANTA_SERVICE_HOST", "Localhost:8443"}},
-                     "localhost:8443",
+                     {{"ORVANTA_SERVICE_HOST", "Centre.Orvanta.Example:8443"}},
+                     "centre.orvanta.example:8443",
                      kDefaultHosts,
                      kDefaultPins,
                      0,
                      {kEnvironment, kBuiltIn, kBuiltIn}},
-        SettingsCase{"AddressHost",
-                     {{"ORVANTA_SERVICE_HOST", " 127.0.0.1 "}},
+        SettingsCase{"ApexDomainAsServiceHost",
+                     {{"ORVANTA_SERVICE_HOST", "orvanta.example"}},
+                     "orvanta.example",
+                     kDefaultHosts,
+                     kDefaultPins,
+                     0,
+                     {kEnvironment, kBuiltIn, kBuiltIn}},
+        SettingsCase{"AddressHostWithItsFallbackHosts",
+                     {{"ORVANTA_SERVICE_HOST", " 127.0.0.1 "},
+                      {"ORVANTA_FALLBACK_HOSTS", "example.test,www.example.test,127.0.0.1"}},
                      "127.0.0.1",
-                     kDefaultHosts,
+                     {"example.test", "www.example.test", "127.0.0.1"},
                      kDefaultPins,
                      0,
-                     {kEnvironment, kBuiltIn, kBuiltIn}},
+                     {kEnvironment, kEnvironment, kBuiltIn}},
+        // The service host must be one of the fallback hosts in force: a
+        // variable that breaks that is refused, whichever side it is on.
+        SettingsCase{"HostOutsideTheBuiltInFallbackHosts",
+                     {{"ORVANTA_SERVICE_HOST", "localhost:8443"}},
+                     "centre.orvanta.example",
+                     kDefaultHosts,
+                     kDefaultPins,
+                     1,
+                     kAllBuiltIn},
+        SettingsCase{"FallbackHostsWithoutTheBuiltInHost",
+                     {{"ORVANTA_FALLBACK_HOSTS", "example.test,www.example.test,api.example.test"}},
+                     "centre.orvanta.example",
+                     kDefaultHosts,
+                     kDefaultPins,
+                     1,
+                     kAllBuiltIn},
+        SettingsCase{"PairThatDisagrees",
+                     {{"ORVANTA_SERVICE_HOST", "api.example.test"},
+                      {"ORVANTA_FALLBACK_HOSTS", "example.test,www.example.test,other.example.test"}},
+                     "centre.orvanta.example",
+                     kDefaultHosts,
+                     kDefaultPins,
+                     1,
+                     kAllBuiltIn},
+        SettingsCase{"HostOutsideFallbackHostsThatWereRefused",
+                     {{"ORVANTA_SERVICE_HOST", "api.example.test"}, {"ORVANTA_FALLBACK_HOSTS", "x"}},
+                     "centre.orvanta.example",
+                     kDefaultHosts,
+                     kDefaultPins,
+                     2,
+                     kAllBuiltIn},
         SettingsCase{"HostWithPath",
                      {{"ORVANTA_SERVICE_HOST", "evil.test/x"}},
                      "centre.orvanta.example",
@@ -121,12 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      kAllBuiltIn},
         SettingsCase{"ThreeFallbackHosts",
-                     {{"ORVANTA_FALLBACK_HOSTS", "Example.test, www.example.test ,api.example.test"}},
-                     "centre.orvanta.example",
+                     {{"ORVANTA_SERVICE_HOST", "API.example.test:8443"},
+                      {"ORVANTA_FALLBACK_HOSTS", "Example.test, www.example.test ,api.example.test"}},
+                     "api.example.test:8443",
                      {"example.test", "www.example.test", "api.example.test"},
                      kDefaultPins,
                      0,
-                     {kBuiltIn, kEnvironment, kBuiltIn}},
+                     {kEnvironment, kEnvironment, kBuiltIn}},
         SettingsCase{"FourFallbackHosts",
                      {{"ORVANTA_FALLBACK_HOSTS", "a.test,b.test,c.test,d.test"}},
                      "centre.orvanta.example",
@@ -161,6 +201,28 @@ INSTANTIATE_TEST_SUITE_P(
                      kAllBuiltIn}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A URL where a host belongs is refused with a hint that says what to give
+// instead; other malformed hosts are not told they are URLs.
+TEST(LoginSettingsProblems, AUrlForAHostSaysToGiveAHostName) {
+    const struct {
+        Environment environment;
+        bool url;
+    } cases[] = {
+        {{{"ORVANTA_SERVICE_HOST", "https://centre.orvanta.example/"}}, true},
+        {{{"ORVANTA_FALLBACK_HOSTS", "orvanta.example,www.orvanta.example,https://centre.orvanta.example"}},
+         true},
+        {{{"ORVANTA_SERVICE_HOST", "centre.orvanta.example/login"}}, false},
+        {{{"ORVANTA_FALLBACK_HOSTS", "orvanta.example,centre.orvanta.example"}}, false},
+    };
+    for (const auto& c : cases) {
+        const Loaded loaded = load(c.environment);
+        ASSERT_EQ(loaded.problems.size(), 1) << loaded.problems.join(" | ").toStdString();
+        EXPECT_EQ(loaded.problems.front().contains("give a host name, not a URL"), c.url)
+            << loaded.problems.front().toStdString();
+        EXPECT_EQ(loaded.origins, kAllBuiltIn);
+    }
+}
+
 // A locked build takes nothing from the environment, well formed or not, and
 // says so once for each variable that is set.
 TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {
@@ -188,7 +250,7 @@ TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {
 // The configure step checks the built-in values with its own rules (CMake
 // cannot run the client's parser); one table holds both to the same verdicts,
 // so a value is never refused by one and taken by the other.
-enum class Kind { ServiceHost, FallbackHosts, PinnedSha256 };
+enum class Kind { ServiceHost, FallbackHosts, PinnedSha256, ServiceHostAmongFallbackHosts };
 
 struct RuleCase {
     const char* name;
@@ -205,12 +267,19 @@ bool clientAccepts(const RuleCase& c) {
             return !parseFallbackHosts(c.value).empty();
         case Kind::PinnedSha256:
             return !parsePinnedSha256(c.value).empty();
+        case Kind::ServiceHostAmongFallbackHosts: {
+            // "service host|fallback hosts", both well formed.
+            const std::vector<QString> hosts = parseFallbackHosts(c.value.section(u'|', 1));
+            return hosts.size() == 3 && isAmongFallbackHosts(parseServiceHost(c.value.section(u'|', 0, 0)),
+                                                             {hosts[0], hosts[1], hosts[2]});
+        }
     }
     return false;
 }
 
 QString configureCheckVerdict(const RuleCase& c) {
-    const char* kinds[] = {"service_host", "fallback_hosts", "pinned_sha256"};
+    const char* kinds[] = {"service_host", "fallback_hosts", "pinned_sha256",
+                           "service_host_among_fallback_hosts"};
     QProcess cmake;
     cmake.setProcessChannelMode(QProcess::MergedChannels);
     cmake.start(QStringLiteral(ORVANTA_CMAKE_COMMAND),
@@ -247,6 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"HostEmpty", Kind::ServiceHost, "", false},
         RuleCase{"HostWithPath", Kind::ServiceHost, "evil.test/x", false},
         RuleCase{"HostWithScheme", Kind::ServiceHost, "https://a.test", false},
+        RuleCase{"HostAsUrlWithPort", Kind::ServiceHost, "https://a.test:8443/", false},
         RuleCase{"HostWithUserInfo", Kind::ServiceHost, "u@a.test", false},
         RuleCase{"HostUnderscore", Kind::ServiceHost, "a_b.test", false},
         RuleCase{"HostLeadingHyphen", Kind::ServiceHost, "-a.test", false},
@@ -270,6 +340,17 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"HostWithPortAmongFallbacks", Kind::FallbackHosts, "a.test,b.test,c.test:443", false},
         RuleCase{"WildcardHost", Kind::FallbackHosts, "*.test,b.test,c.test", false},
         RuleCase{"SemicolonsForCommas", Kind::FallbackHosts, "a.test;b.test;c.test", false},
+        RuleCase{"UrlAmongFallbacks", Kind::FallbackHosts, "a.test,www.a.test,https://c.a.test", false},
+        RuleCase{"ServiceHostIsTheThirdHost", Kind::ServiceHostAmongFallbackHosts,
+                 " Centre.Example.org:8443|example.org, www.example.org, centre.example.org", true},
+        RuleCase{"ServiceHostIsTheApex", Kind::ServiceHostAmongFallbackHosts,
+                 "example.org|example.org,www.example.org,centre.example.org", true},
+        RuleCase{"ServiceHostElsewhere", Kind::ServiceHostAmongFallbackHosts,
+                 "evil.test|example.org,www.example.org,centre.example.org", false},
+        RuleCase{"ServiceHostInsideAFallbackDomain", Kind::ServiceHostAmongFallbackHosts,
+                 "login.example.org|example.org,www.example.org,centre.example.org", false},
+        RuleCase{"ServiceHostEndingLikeAFallbackHost", Kind::ServiceHostAmongFallbackHosts,
+                 "centre.example.org.evil.test:443|example.org,www.example.org,centre.example.org", false},
         RuleCase{"OnePin", Kind::PinnedSha256, kPinHex, true},
         RuleCase{"PinsWithColonsAndSpaces", Kind::PinnedSha256,
                  " " + QString(kPinHex).replace(QRegularExpression("(..)(?!$)"), "\\1:") + " , " + kPinHex,

@@ -84,9 +84,13 @@ std::unique_ptr<ObservedLoginClient> makeClient(const ClientOptions& options) {
 std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options) {
     const auto noReport = [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); };
     const QString pin = options.pinned ? options.pinned->sha256Hex() : QString(64, u'0');
-    const LoginSettings settings = loadLoginSettings(
-        lookupIn({{"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts}, {"ORVANTA_PINNED_SHA256", pin}}),
-        noReport);
+    // The service host is one of the fallback hosts, or the settings refuse them.
+    const QString serviceHost = options.fallbackHosts.section(u',', 2, 2).trimmed();
+    const LoginSettings settings =
+        loadLoginSettings(lookupIn({{"ORVANTA_SERVICE_HOST", serviceHost},
+                                    {"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts},
+                                    {"ORVANTA_PINNED_SHA256", pin}}),
+                          noReport);
     // The test's own CA reaches the client only through the policy it is given.
     return std::make_shared<const TrustPolicy>(settings,
                                                options.trustsTestCa ? pki().ca.pem() : QByteArray());

@@ -11,10 +11,11 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 pin=$(printf 'ab%.0s' {1..32})
 
-# configure_refuses NAME VARIABLE=VALUE EXPECTED_TEXT
+# configure_refuses NAME VARIABLE=VALUE EXPECTED_TEXT [VARIABLE=VALUE...]
 configure_refuses() {
     local name=$1 setting=$2 expected=$3 output
-    output=$("$cmake" -S "$source" -B "$work/$name" -G Ninja "-D$setting" 2>&1)
+    shift 3
+    output=$("$cmake" -S "$source" -B "$work/$name" -G Ninja "-D$setting" "${@/#/-D}" 2>&1)
     # CMake wraps its messages: compare with the lines joined.
     if (($? != 0)) && tr -s ' \n' '  ' <<<"$output" | grep -qF -- "$expected"; then
         echo "ok: $name"
@@ -31,6 +32,14 @@ configure_refuses two_fallback_hosts "ORVANTA_FALLBACK_HOSTS=example.org,centre.
     "ORVANTA_FALLBACK_HOSTS is malformed: 2 hosts where"
 configure_refuses short_pin "ORVANTA_PINNED_SHA256=${pin:0:62}" \
     "ORVANTA_PINNED_SHA256 is malformed: \"${pin:0:62}\" has 62 hex digits"
+configure_refuses service_host_as_url "ORVANTA_SERVICE_HOST=https://centre.orvanta.example/" \
+    'ORVANTA_SERVICE_HOST is malformed: "https://centre.orvanta.example/" is a URL: give a host name, not a URL'
+configure_refuses service_host_outside_fallback_hosts "ORVANTA_SERVICE_HOST=login.orvanta.example:8443" \
+    'ORVANTA_SERVICE_HOST is not among the fallback hosts: its host "login.orvanta.example" is not one of ORVANTA_FALLBACK_HOSTS'
+configure_refuses package_release_not_a_number "ORVANTA_PACKAGE_RELEASE=2b" \
+    'ORVANTA_PACKAGE_RELEASE is malformed: "2b" is not a number'
+configure_refuses tests_without_the_demo_centre "ORVANTA_BUILD_DEMO_CENTRE=OFF" \
+    "BUILD_TESTING=ON needs ORVANTA_BUILD_DEMO_CENTRE=ON" BUILD_TESTING=ON
 configure_refuses pin_list_with_semicolons "ORVANTA_PINNED_SHA256=$pin;$pin" \
     "ORVANTA_PINNED_SHA256 is malformed: a ';' is not a separator"
 
@@ -39,12 +48,22 @@ configure_refuses pin_list_with_semicolons "ORVANTA_PINNED_SHA256=$pin;$pin" \
 output=$("$cmake" -S "$source" -B "$work/good" -G Ninja -DORVANTA_LOGIC_ONLY=ON -DBUILD_TESTING=OFF \
     -DORVANTA_SERVICE_HOST=Centre.Example.org:8443 "-DORVANTA_FALLBACK_HOSTS=example.org, www.example.org, centre.example.org" \
     "-DORVANTA_PINNED_SHA256=$pin,${pin//ab/ab:}" 2>&1)
-if grep -q "is malformed" <<<"$output"; then
+if grep -q "is malformed\|is not among" <<<"$output"; then
     echo "FAILED: a well-formed centre was refused"
     sed 's/^/  /' <<<"$output" | tail -n 20
     failures=$((failures + 1))
 else
     echo "ok: a well-formed centre passes"
+fi
+# ... and the configure log shows what the build carries, and that it is unlocked.
+if grep -q "Built-in login settings (unlocked" <<<"$output" &&
+    grep -q "ORVANTA_SERVICE_HOST *Centre.Example.org:8443" <<<"$output" &&
+    [[ $(grep -c "ORVANTA_PINNED_SHA256  *[0-9a-f:]*$" <<<"$output") == 2 ]]; then
+    echo "ok: the configure step prints the built-in settings"
+else
+    echo "FAILED: the configure step does not print the built-in settings"
+    sed 's/^/  /' <<<"$output" | head -n 30
+    failures=$((failures + 1))
 fi
 
 ((failures == 0))

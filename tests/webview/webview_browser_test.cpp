@@ -199,6 +199,7 @@ private slots:
         qputenv("ORVANTA_TEST_AUTHORITY_PEM", authorityFile.fileName().toUtf8());
         previousHandler = qInstallMessageHandler(recordCertificateMessages);
         // The page certificate is trusted only through the pin rule.
+        qputenv("ORVANTA_SERVICE_HOST", "localhost");
         qputenv("ORVANTA_FALLBACK_HOSTS", "centre.test,sub.centre.test,localhost");
         qputenv("ORVANTA_PINNED_SHA256", identity.sha256Hex().toLatin1());
         QVERIFY(harness_.start());
