@@ -49,6 +49,8 @@ tests=(
   stunnel4
   # the accessibility bus and a reader on its other side, as a screen reader
   python3-pyatspi at-spi2-core dbus-x11
+  # the screen reader itself, whose speech the accessibility tests read
+  orca
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
 )
