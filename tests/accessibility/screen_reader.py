@@ -2,6 +2,7 @@
 """The real client as a screen reader and a keyboard-only moderator meet it.
 
     screen_reader.py tree | keyboard_path | spoken_login | spoken_failures | spoken_dashboard
+                     | page_positions
 
 accessibility_test.sh runs this inside a D-Bus session of its own whose
 accessibility bus is switched on, with a private X display and the demo
@@ -11,6 +12,8 @@ side of the bus, as a screen reader does, and checks it against TREE below.
 watching the focus through the bus and the logins the centre saw. The
 "spoken_" cases run Orca, the screen reader, beside the client and check
 what it says as a blind moderator goes through the same screens by keys.
+"page_positions" compares where the dashboard page's nodes say they are
+with where the page is drawn.
 
 Environment: ORVANTA_BIN (the runnable tree with orvanta), CENTRE_LOG (the
 demo centre's request log), CENTRE_SETTINGS (the client's settings for the
@@ -687,11 +690,58 @@ def hear_dashboard():
     expect_scene("address found", client)
 
 
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def inside(inner, outer):
+    x, y, width, height = inner
+    left, top, outer_width, outer_height = outer
+    return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
+
+
+def locate_page():
+    """The page's nodes say they are where the page is drawn: the document
+    covers the browser's display below the title bar (its accessible node
+    is the page's parent), and a heading and a table cell of the page lie
+    inside it. A magnifier follows these positions."""
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    client.type("demo1")
+    client.keys("Tab")
+    client.type("demo-pass-1")
+    client.keys("Return")
+    expect_scene("dashboard", client, timeout=60)
+    app = application(client.pid)
+    document = pyatspi.findDescendant(app, lambda a: a.getRoleName() == "document web")
+    display = document.parent
+    while display.getRoleName() != "panel":
+        display = display.parent
+    nodes = {
+        "the page's heading": pyatspi.findDescendant(
+            document, lambda a: a.getRoleName() == "heading" and a.name == CENTRE_NAME),
+        "a table cell": pyatspi.findDescendant(document, lambda a: a.getRoleName() == "table cell"),
+    }
+    drawn = extents(display)
+    problems = []
+    if extents(document) != drawn:
+        problems.append(f"the document says {extents(document)}, the page is drawn at {drawn}")
+    for what, node in nodes.items():
+        if node is None:
+            problems.append(f"no node for {what}")
+        elif not inside(extents(node), drawn):
+            problems.append(f"{what} says {extents(node)}, outside the page drawn at {drawn}")
+    if problems:
+        raise Failure("; ".join(problems))
+    say(f"ok: the page's nodes lie where the page is drawn ({drawn})")
+
+
 def main():
     case = sys.argv[1]
     try:
         {"tree": read_every_screen, "keyboard_path": walk_with_keys, "spoken_login": hear_login_screen,
-         "spoken_failures": hear_failures, "spoken_dashboard": hear_dashboard}[case]()
+         "spoken_failures": hear_failures, "spoken_dashboard": hear_dashboard, "page_positions": locate_page}[case]()
     except Failure as failure:
         say(f"FAILED: {failure}")
         return 1
