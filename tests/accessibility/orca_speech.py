@@ -104,7 +104,7 @@ class Orca:
         """Later calls of `heard` look only at what is said from now on."""
         self.mark = len(self._log())
 
-    def heard(self, *phrases, timeout=15, within=None):
+    def heard(self, *phrases, timeout=20):
         """Waits until every phrase (a text or a pattern) was said since the
         last `forget`, each in some utterance, and returns the utterances."""
         def missing(said):

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The real client as a screen reader and a keyboard-only moderator meet it.
 
-    screen_reader.py tree | keyboard_path | spoken_login | spoken_failures | spoken_dashboard
+    screen_reader.py tree | keyboard_path | spoken_login | spoken_refusal | spoken_time_out
+                     | spoken_dashboard
                      | page_positions
 
 accessibility_test.sh runs this inside a D-Bus session of its own whose
@@ -548,7 +549,7 @@ def with_orca():
     return orca
 
 
-def hear(orca, what, *phrases, timeout=15):
+def hear(orca, what, *phrases, timeout=20):
     said = orca.heard(*phrases, timeout=timeout)
     say(f"ok: Orca said {what}")
     return said
@@ -616,7 +617,7 @@ def hear_login_screen():
     expect_focus("LOGIN", client)
 
 
-def hear_failures():
+def hear_refusal():
     # A refused login: the dialog says its title and its reason as it opens,
     # and the keyboard stays on OK.
     client = Client(**SETTINGS)
@@ -644,9 +645,9 @@ def hear_failures():
     if WRONG_PASSWORD in everything:
         raise Failure("Orca read out the password")
     say("ok: Orca never read out the password")
-    orca.stop()
-    client.stop()
 
+
+def hear_time_out():
     # A login that runs until the service is given up on: Orca hears it
     # start, the focus stays on LOGIN, and the end is the dialog's reason.
     client = Client(ORVANTA_SERVICE_HOST=stalled_service())
@@ -655,11 +656,14 @@ def hear_failures():
     client.type("demo1")
     client.keys("Tab")
     client.type("demo-pass-1")
+    orca.forget()
     client.keys("Tab", "Tab", "Tab")
     expect_focus("LOGIN", client)
+    # Orca catches up with the typing before the login starts.
+    hear(orca, "LOGIN after Tab", "LOGIN push button", timeout=30)
     orca.forget()
     client.keys("Return")
-    hear(orca, "that the login runs", "Logging in")
+    hear(orca, "that the login runs", "Logging in", timeout=25)
     expect_scene("login running", client)
     expect_focus("LOGIN", client)
     hear(orca, "the time-out's dialog", said_in_one("Failed", "dialog", "time-out"), timeout=40)
@@ -741,7 +745,7 @@ def main():
     case = sys.argv[1]
     try:
         {"tree": read_every_screen, "keyboard_path": walk_with_keys, "spoken_login": hear_login_screen,
-         "spoken_failures": hear_failures, "spoken_dashboard": hear_dashboard, "page_positions": locate_page}[case]()
+         "spoken_refusal": hear_refusal, "spoken_time_out": hear_time_out, "spoken_dashboard": hear_dashboard, "page_positions": locate_page}[case]()
     except Failure as failure:
         say(f"FAILED: {failure}")
         return 1
