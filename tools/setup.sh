@@ -52,6 +52,8 @@ tests=(
   nginx ca-certificates
   # the accessibility bus and a reader on its other side, as a screen reader
   python3-pyatspi at-spi2-core dbus-x11
+  # the screen reader itself, whose speech the accessibility tests read
+  orca
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
   # a Wayland session: Qt's plug-in, a headless compositor, input, screenshots and the clipboard

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvanta.Controls
 
 // Material 3's basic dialog: a headline, the message as selectable text that
 // scrolls when it is long, and one action at the end, which closes it. It
@@ -8,8 +9,10 @@ import QtQuick.Controls.Material
 //
 // It owns the keyboard while it is open: the action has the focus, Return,
 // Enter and Space press it, Escape closes the dialog, Tab moves between the
-// message and the action only. When it closes, `returnFocusTo` gets the
-// keyboard back, for the reason it last had it.
+// message and the action only, and each shows a focus ring when it has the
+// keyboard. When it closes, `returnFocusTo` gets the keyboard back, for the
+// reason it last had it. A screen reader says the title and the message as
+// the dialog opens: the message is the dialog's description.
 Dialog {
     id: dialog
 
@@ -33,6 +36,7 @@ Dialog {
     bottomPadding: 8
     Material.theme: Material.Dark
     Material.accent: Theme.primary
+    AccessibleExtras.description: message
 
     // The action shows its focus ring: Return goes there.
     onOpened: {
@@ -79,6 +83,14 @@ Dialog {
         // is longer than the dialog, its scroll bar and a divider above the
         // action say so.
         contentWidth: availableWidth
+        // The message's focus ring, around its text (the view clips).
+        background: Rectangle {
+            radius: Theme.cornerExtraSmall
+            color: "transparent"
+            border.color: Theme.primary
+            border.width: Theme.focusRingWidth
+            visible: messageArea.activeFocus
+        }
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: overflows ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
@@ -91,9 +103,8 @@ Dialog {
             selectByMouse: true
             selectByKeyboard: true
             wrapMode: TextEdit.Wrap
-            padding: 0
-            topPadding: 0
-            bottomPadding: 0
+            // Room for the focus ring around the text.
+            padding: 6
             // Room for the scroll bar, so that it never covers the text.
             rightPadding: 12
             background: null

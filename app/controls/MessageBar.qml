@@ -1,7 +1,7 @@
 import QtQuick
 
 // Material 3's snackbar: a short message at the bottom of the window for a
-// few seconds. Assistive technology meets it as an alert while it shows.
+// few seconds. Screen readers speak it as a notification when it shows.
 Rectangle {
     id: bar
 
@@ -9,6 +9,8 @@ Rectangle {
     property alias text: label.text
 
     function show(message) {
+        // Hidden first: the same message again is spoken again.
+        visible = false
         text = message
         visible = true
         hideTimer.restart()
@@ -20,7 +22,7 @@ Rectangle {
     radius: Theme.cornerExtraSmall
     color: Theme.inverseSurface
 
-    Accessible.role: Accessible.AlertMessage
+    Accessible.role: Accessible.Notification
     Accessible.name: label.text
 
     Text {

@@ -25,21 +25,28 @@ Page {
         sessionName: root.sessionName
     }
 
-    // The keyboard starts on the screen itself: Tab goes to reload, log out
-    // and then into the page.
+    // The keyboard starts on reload, with its focus ring, where a screen
+    // reader hears the screen's title with it: Tab goes to log out and then
+    // into the page.
     focus: true
     Accessible.name: centerName
+    // A screen, not one of a set of tabs.
+    AccessibleExtras.role: Accessible.Pane
     background: Rectangle {
         color: Theme.background
     }
 
-    Component.onCompleted: dashboardState.start()
+    Component.onCompleted: {
+        reloadButton.forceActiveFocus(Qt.TabFocusReason)
+        dashboardState.start()
+    }
 
     header: TopAppBar {
         objectName: "dashboardTitleBar"
         title: root.centerName
         titleObjectName: "dashboardTitle"
         IconButton {
+            id: reloadButton
             objectName: "reloadButton"
             glyph: Theme.icons.refresh
             Accessible.name: "Reload"

@@ -37,6 +37,8 @@ Page {
     background: Rectangle {
         color: Theme.background
     }
+    // A screen, not one of a set of tabs.
+    AccessibleExtras.role: Accessible.Pane
 
     LoginScreenState {
         id: state
@@ -44,6 +46,23 @@ Page {
         // The state is no item and has no window: the overlay is the screen's.
         onErrorDialogRequested: message => screen.showFailedDialog(message)
         onTransientMessageRequested: message => screen.showTransientMessage(message)
+        // What a sighted moderator sees change, a screen reader says.
+        onMacLoadingChanged: {
+            if (!macLoading) {
+                announcer.say("CURRENT PC MAC " + macAddress)
+            }
+        }
+        onObscurePasswordChanged: announcer.say(obscurePassword ? "Password hidden" : "Password shown")
+        onLoadingChanged: {
+            if (loading) {
+                announcer.say("Logging in")
+            }
+        }
+    }
+
+    Announcer {
+        id: announcer
+        objectName: "loginAnnouncer"
     }
 
     Component.onCompleted: userIdField.forceActiveFocus()
@@ -126,7 +145,7 @@ Page {
                     font.bold: true
                     color: Theme.contentOnSurface
                     horizontalAlignment: Text.AlignHCenter
-                    Accessible.role: Accessible.Heading
+                    AccessibleExtras.role: Accessible.Heading
                 }
 
                 Label {
@@ -306,8 +325,9 @@ Page {
                     font.weight: Font.Bold
                     font.letterSpacing: 3
                     font.pixelSize: 15
+                    // Busy, it keeps the keyboard and ignores presses: the
+                    // screen reader hears it busy, and the focus stays here.
                     busy: state.loading
-                    enabled: !state.loading
                     onClicked: state.startLogin()
                 }
             }

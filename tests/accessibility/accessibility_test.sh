@@ -30,7 +30,7 @@ dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesk
 driver_start_display || exit 1
 driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
 
-ORVANTA_BIN=$bin CENTRE_LOG=$CENTRE_LOG CENTRE_SETTINGS=$(driver_centre_settings) WORK=$work \
+PYTHONDONTWRITEBYTECODE=1 ORVANTA_BIN=$bin CENTRE_LOG=$CENTRE_LOG CENTRE_SETTINGS=$(driver_centre_settings) WORK=$work \
     /usr/bin/python3 "$here/screen_reader.py" "$case_name"
 status=$?
 if ((status != 0)); then

@@ -1,14 +1,20 @@
 #!/usr/bin/python3
 """The real client as a screen reader and a keyboard-only moderator meet it.
 
-    screen_reader.py tree | keyboard_path
+    screen_reader.py tree | keyboard_path | spoken_login | spoken_refusal | spoken_time_out
+                     | spoken_dashboard
+                     | page_positions
 
 accessibility_test.sh runs this inside a D-Bus session of its own whose
 accessibility bus is switched on, with a private X display and the demo
 centre running. "tree" reads each screen's accessibility tree from the other
 side of the bus, as a screen reader does, and checks it against TREE below.
 "keyboard_path" goes from start to the dashboard and back with keys alone,
-watching the focus through the bus and the logins the centre saw.
+watching the focus through the bus and the logins the centre saw. The
+"spoken_" cases run Orca, the screen reader, beside the client and check
+what it says as a blind moderator goes through the same screens by keys.
+"page_positions" compares where the dashboard page's nodes say they are
+with where the page is drawn.
 
 Environment: ORVANTA_BIN (the runnable tree with orvanta), CENTRE_LOG (the
 demo centre's request log), CENTRE_SETTINGS (the client's settings for the
@@ -26,6 +32,8 @@ import time
 import pyatspi
 from gi.repository import GLib
 
+import orca_speech
+
 BIN = os.environ["ORVANTA_BIN"]
 CENTRE_LOG = os.environ["CENTRE_LOG"]
 SETTINGS = dict(line.split("=", 1) for line in os.environ["CENTRE_SETTINGS"].splitlines() if line)
@@ -42,7 +50,7 @@ WRONG_PASSWORD = "not-the-password"
 # text interface (None: not checked), states it has, states it must not have.
 # A row whose role is None says that nothing showing has that name.
 TREE = [
-    ("discovery running", "label", "Tessivar", None, set(), set()),
+    ("discovery running", "heading", "Tessivar", None, set(), set()),
     ("discovery running", "label", "MAC Locked Login", None, set(), set()),
     ("discovery running", "text", "User ID", "", {"focused", "editable"}, set()),
     ("discovery running", "password text", "Password", "", {"editable"}, set()),
@@ -59,13 +67,13 @@ TREE = [
     ("listing program missing", "push button", "Copy MAC address", None, {"enabled"}, set()),
     ("password shown", "push button", "Hide password", None, set(), set()),
     ("password shown", None, "Show password", None, set(), set()),
-    ("address copied", "alert", "MAC Copied", None, {"showing"}, set()),
+    ("address copied", "notification", "MAC Copied", None, {"showing"}, set()),
     ("login running", "push button", "LOGIN", None, {"busy"}, {"enabled"}),
     ("login failed", "dialog", "Failed", None, {"showing"}, set()),
     ("login failed", "text", "Invalid User ID or Password.", "Invalid User ID or Password.", {"read only"},
      set()),
     ("login failed", "push button", "OK", None, {"focused", "enabled"}, set()),
-    ("dashboard", "page tab", CENTRE_NAME, None, set(), set()),
+    ("dashboard", "panel", CENTRE_NAME, None, set(), set()),
     ("dashboard", "label", CENTRE_NAME, None, set(), set()),
     ("dashboard", "push button", "Reload", None, {"enabled", "focusable"}, set()),
     ("dashboard", "push button", "Log out", None, {"enabled", "focusable"}, set()),
@@ -76,8 +84,7 @@ TREE = [
 ]
 
 
-class Failure(Exception):
-    pass
+Failure = orca_speech.Failure
 
 
 def say(line):
@@ -98,8 +105,9 @@ def matches(expected, actual):
 class Node:
     """One accessible object as the bus described it when it was read."""
 
-    def __init__(self, role, name, text, states, depth):
+    def __init__(self, role, name, text, states, depth, actions=()):
         self.role, self.name, self.text, self.states, self.depth = role, name, text, states, depth
+        self.actions = list(actions)
         self.children = []
 
     def walk(self):
@@ -123,7 +131,13 @@ def read(accessible, problems, depth=0):
         text = interface.getText(0, interface.characterCount)
     except NotImplementedError:
         pass
-    node = Node(accessible.getRoleName(), accessible.name or "", text, states, depth)
+    actions = []
+    try:
+        interface = accessible.queryAction()
+        actions = [interface.getName(index) for index in range(interface.nActions)]
+    except NotImplementedError:
+        pass
+    node = Node(accessible.getRoleName(), accessible.name or "", text, states, depth, actions)
     for label in (node.name, node.text or ""):
         if PRIVATE_USE.search(label):
             problems.append(f"an icon glyph is read out: {node.describe().strip()}")
@@ -167,8 +181,15 @@ def read_client(client):
 
 
 def unmet(tree, scene):
-    """The rows of TREE for `scene` that `tree` does not meet."""
+    """The rows of TREE for `scene` that `tree` does not meet, and what is
+    wrong on every screen: a screen posing as a tab of a set, or a button
+    whose press a screen reader finds twice or not at all."""
     missing = []
+    for node in tree.walk():
+        if node.role == "page tab":
+            missing.append(f"a screen poses as a tab: {node.describe().strip()}")
+        if node.role == "push button" and node.actions.count("Press") != 1:
+            missing.append(f"{node.describe().strip()} offers the actions {node.actions}")
     for row_scene, role, name, text, has, has_not in TREE:
         if row_scene != scene:
             continue
@@ -387,6 +408,7 @@ def read_every_screen():
     client = Client(ORVANTA_SERVICE_HOST=stalled_service(),
                     ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1")
     expect_scene("address found", client)
+    orca = with_orca()
     client.type("demo1")
     client.keys("Tab")
     client.type("demo-pass-1")
@@ -443,7 +465,7 @@ def walk_with_keys():
     expect_focus("Show password", client)
     client.keys("Tab", "Return")
     expect_tree("Return on the copy button shows \"MAC Copied\"",
-                lambda tree: shows(tree, "alert", "MAC Copied"), client)
+                lambda tree: shows(tree, "notification", "MAC Copied"), client)
     client.keys("Tab", "space")
     expect_tree("Space on LOGIN with empty fields opens the \"Failed\" dialog",
                 lambda tree: shows(tree, "dialog", "Failed"), client)
@@ -498,9 +520,11 @@ def walk_with_keys():
     expect_scene("dashboard", client, timeout=60)
     expect_logins(attempts)
 
-    # Tab reaches reload and log out; log out by keyboard gives a fresh login
-    # screen with the focus in "User ID", and sends nothing.
-    reached = []
+    # The keyboard starts on reload, Tab reaches log out; log out by keyboard
+    # gives a fresh login screen with the focus in "User ID", and sends
+    # nothing.
+    expect_focus("Reload", client)
+    reached = ["Reload"]
     for _ in range(6):
         client.keys("Tab")
         node = focused(wait_for("the dashboard can be read", lambda tree: [], client, quiet=True))
@@ -517,10 +541,212 @@ def walk_with_keys():
     client.stop()
 
 
+# --- what Orca says ----------------------------------------------------------
+
+
+def with_orca():
+    orca = orca_speech.Orca(WORK)
+    RUNNING.append(orca)
+    return orca
+
+
+def hear(orca, what, *phrases, timeout=20):
+    said = orca.heard(*phrases, timeout=timeout)
+    say(f"ok: Orca said {what}")
+    return said
+
+
+def said_in_one(*phrases):
+    """A pattern for one utterance that holds every phrase, in this order."""
+    return re.compile(".*".join(re.escape(phrase) for phrase in phrases))
+
+
+# The login screen by Tab from "User ID", as Orca announces each control.
+TAB_ORDER = [
+    ("Password", "password text"),
+    ("Show password", "push button"),
+    ("Copy MAC address", "push button"),
+    ("LOGIN", "push button"),
+    ("User ID", "text"),
+]
+
+
+def hear_login_screen():
+    # Orca starts after the client, while discovery still runs.
+    gate = os.path.join(WORK, "discovery-may-finish")
+    slow = tree_with_getmac("slow-discovery",
+                            f'while [ ! -e "{gate}" ]; do sleep 0.1; done\nexec "{BIN}/getmac" "$@"')
+    client = Client(slow)
+    expect_scene("discovery running", client)
+    orca = with_orca()
+    orca.forget()
+    open(gate, "w").close()
+    tree = expect_scene("address found", client)
+    address = next(node.name for node in tree.walk() if node.role == "label" and ADDRESS.match(node.name))
+    hear(orca, "the address when it came", said_in_one("CURRENT PC MAC", address))
+
+    for name, role in TAB_ORDER:
+        orca.forget()
+        client.keys("Tab")
+        hear(orca, f"{name!r} as a {role} after Tab", said_in_one(name, role))
+
+    client.keys("Tab", "Tab")
+    expect_focus("Show password", client)
+    orca.forget()
+    client.keys("space")
+    hear(orca, "that the password shows", "Password shown")
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "that the password is hidden", "Password hidden")
+
+    client.keys("Tab")
+    expect_focus("Copy MAC address", client)
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "\"MAC Copied\" as it showed", "MAC Copied")
+
+    # The address was said once, when it came, and nothing said a password.
+    everything = orca.utterances(since=0)
+    spoken_address = [line for line in everything if address in line and "CURRENT PC MAC" in line]
+    if len(spoken_address) != 1:
+        raise Failure(f"Orca said the address's arrival {len(spoken_address)} times: {spoken_address}")
+    say("ok: the address's arrival was said once")
+
+    # The screen reader stops while the client runs: the keys go on working.
+    orca.stop()
+    client.keys("Tab")
+    expect_focus("LOGIN", client)
+
+
+def hear_refusal():
+    # A refused login: the dialog says its title and its reason as it opens,
+    # and the keyboard stays on OK.
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.type("demo1")
+    client.keys("Tab")
+    client.type(WRONG_PASSWORD)
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "the dialog's title and reason as it opened",
+         said_in_one("Failed", "dialog", "Invalid User ID or Password."), "OK push button")
+    expect_focus("OK", client, role="push button")
+    # Tab goes to the message, which reads out, and back to OK.
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "the message after Tab", "Invalid User ID or Password.")
+    expect_focus("Invalid User ID or Password.", client)
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "OK after Tab", "OK push button")
+    client.keys("Escape")
+    expect_focus("Password", client)
+    everything = "\n".join(orca.utterances(since=0))
+    if WRONG_PASSWORD in everything:
+        raise Failure("Orca read out the password")
+    say("ok: Orca never read out the password")
+
+
+def hear_time_out():
+    # A login that runs until the service is given up on: Orca hears it
+    # start, the focus stays on LOGIN, and the end is the dialog's reason.
+    client = Client(ORVANTA_SERVICE_HOST=stalled_service())
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.type("demo1")
+    client.keys("Tab")
+    client.type("demo-pass-1")
+    orca.forget()
+    client.keys("Tab", "Tab", "Tab")
+    expect_focus("LOGIN", client)
+    # Orca catches up with the typing before the login starts.
+    hear(orca, "LOGIN after Tab", "LOGIN push button", timeout=30)
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "that the login runs", "Logging in", timeout=25)
+    expect_scene("login running", client)
+    expect_focus("LOGIN", client)
+    hear(orca, "the time-out's dialog", said_in_one("Failed", "dialog", "time-out"), timeout=40)
+    expect_focus("OK", client, role="push button")
+
+
+def hear_dashboard():
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.type("demo1")
+    client.keys("Tab")
+    client.type("demo-pass-1")
+    orca.forget()
+    # A login this quick may end before the screen reader says that it runs:
+    # what it says at the end is the dashboard's title.
+    client.keys("Return")
+    hear(orca, "the dashboard's title with the focus on reload", said_in_one(CENTRE_NAME, "panel"),
+         "Reload push button", timeout=40)
+    expect_scene("dashboard", client, timeout=40)
+    expect_focus("Reload", client)
+
+    client.keys("Tab")
+    expect_focus("Log out", client)
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "the fresh login screen", said_in_one("User ID", "text"))
+    expect_scene("address found", client)
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def inside(inner, outer):
+    x, y, width, height = inner
+    left, top, outer_width, outer_height = outer
+    return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
+
+
+def locate_page():
+    """The page's nodes say they are where the page is drawn: the document
+    covers the browser's display below the title bar (its accessible node
+    is the page's parent), and a heading and a table cell of the page lie
+    inside it. A magnifier follows these positions."""
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    client.type("demo1")
+    client.keys("Tab")
+    client.type("demo-pass-1")
+    client.keys("Return")
+    expect_scene("dashboard", client, timeout=60)
+    app = application(client.pid)
+    document = pyatspi.findDescendant(app, lambda a: a.getRoleName() == "document web")
+    display = document.parent
+    while display.getRoleName() != "panel":
+        display = display.parent
+    nodes = {
+        "the page's heading": pyatspi.findDescendant(
+            document, lambda a: a.getRoleName() == "heading" and a.name == CENTRE_NAME),
+        "a table cell": pyatspi.findDescendant(document, lambda a: a.getRoleName() == "table cell"),
+    }
+    drawn = extents(display)
+    problems = []
+    if extents(document) != drawn:
+        problems.append(f"the document says {extents(document)}, the page is drawn at {drawn}")
+    for what, node in nodes.items():
+        if node is None:
+            problems.append(f"no node for {what}")
+        elif not inside(extents(node), drawn):
+            problems.append(f"{what} says {extents(node)}, outside the page drawn at {drawn}")
+    if problems:
+        raise Failure("; ".join(problems))
+    say(f"ok: the page's nodes lie where the page is drawn ({drawn})")
+
+
 def main():
     case = sys.argv[1]
     try:
-        {"tree": read_every_screen, "keyboard_path": walk_with_keys}[case]()
+        {"tree": read_every_screen, "keyboard_path": walk_with_keys, "spoken_login": hear_login_screen,
+         "spoken_refusal": hear_refusal, "spoken_time_out": hear_time_out, "spoken_dashboard": hear_dashboard, "page_positions": locate_page}[case]()
     except Failure as failure:
         say(f"FAILED: {failure}")
         return 1

@@ -2,6 +2,7 @@
 // button, Enter in each field, the busy flag, the password toggle, the error
 // dialog (whatever message it holds) and how the layout copes with small
 // windows.
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPointer>
@@ -205,7 +206,12 @@ void LoginScreenTest::busyFlagBlocksLoginAndEnter() {
     screen.click(login);
     QCOMPARE(screen.exchange.calls.size(), 1);
     QVERIFY(screen.state()->loading());
-    QVERIFY(!login->isEnabled());
+    // It keeps the keyboard, so the focus stays on something named; a screen
+    // reader finds it busy and unavailable.
+    QAccessibleInterface* loginAccessible = QAccessible::queryAccessibleInterface(login);
+    QVERIFY(loginAccessible);
+    QVERIFY(loginAccessible->state().busy);
+    QVERIFY(loginAccessible->state().disabled);
     QVERIFY(screen.byObjectName(QStringLiteral("loginButtonProgress")));
 
     screen.click(login);
@@ -219,6 +225,8 @@ void LoginScreenTest::busyFlagBlocksLoginAndEnter() {
     QCOMPARE(screen.openErrorDialogCount(), 1);
     QVERIFY(!screen.state()->loading());
     QVERIFY(login->isEnabled());
+    QVERIFY(!loginAccessible->state().busy);
+    QVERIFY(!loginAccessible->state().disabled);
     QVERIFY(!screen.byObjectName(QStringLiteral("loginButtonProgress")));
 }
 
