@@ -1,5 +1,6 @@
 #include "login/answer/body_mask.h"
 
+#include "login/answer/escaped_text.h"
 #include "login/answer/password_mask.h"
 
 #include <QStringView>
@@ -11,6 +12,9 @@
 
 namespace orvanta::app {
 namespace {
+
+using escaped_text::hexNumber;
+using escaped_text::hexValue;
 
 // Lower-case; a body's names are compared without regard to case.
 constexpr std::array<QStringView, 3> kSecretNames{u"session_id", u"phpsessid", u"password"};
@@ -27,17 +31,6 @@ bool isSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-int hexValue(QChar c) {
-    if (c >= u'0' && c <= u'9') {
-        return c.unicode() - u'0';
-    }
-    const char16_t lower = c.toLower().unicode();
-    if (lower >= u'a' && lower <= u'f') {
-        return lower - u'a' + 10;
-    }
-    return -1;
-}
-
 bool startsWithAt(QStringView text, qsizetype at, QStringView prefix) {
     return at >= 0 && text.size() - at >= prefix.size() && text.sliced(at, prefix.size()) == prefix;
 }
@@ -47,34 +40,11 @@ bool startsWithNoCaseAt(QStringView text, qsizetype at, QStringView prefix) {
            text.sliced(at, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
-// JSON quoted inside JSON doubles the backslashes of every escape at each
-// level; this many cover the levels anyone nests.
-constexpr qsizetype kMaxEscapeBackslashes = 16;
-
-// The value of the `digits` hex digits at `at`, or -1.
-int hexNumber(QStringView text, qsizetype at, qsizetype digits) {
-    if (text.size() - at < digits) {
-        return -1;
-    }
-    int value = 0;
-    for (qsizetype i = at; i < at + digits; ++i) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0) {
-            return -1;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
 // A JSON \uXXXX escape at `at`, at any level of quoting (one backslash, or
 // the doubled ones of JSON inside JSON): the UTF-16 unit it stands for, and
 // its length in `length`.
 std::optional<char16_t> jsonEscapeAt(QStringView text, qsizetype at, qsizetype& length) {
-    qsizetype run = 0;
-    while (at + run < text.size() && text[at + run] == u'\\' && run < kMaxEscapeBackslashes) {
-        ++run;
-    }
+    const qsizetype run = escaped_text::backslashRun(text, at);
     if (run == 0 || at + run >= text.size() || text[at + run] != u'u') {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "login/answer/password_mask.h"
 
+#include "login/answer/escaped_text.h"
+
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
@@ -9,46 +11,9 @@
 namespace orvanta::app {
 namespace {
 
-// JSON quoted inside JSON doubles the backslashes of every escape at each
-// level; this many cover the levels anyone nests.
-constexpr qsizetype kMaxBackslashes = 16;
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') {
-        return u - u'0';
-    }
-    if (u >= u'a' && u <= u'f') {
-        return u - u'a' + 10;
-    }
-    if (u >= u'A' && u <= u'F') {
-        return u - u'A' + 10;
-    }
-    return -1;
-}
-
-int hexNumber(QStringView text, qsizetype at, qsizetype digits) {
-    if (at < 0 || text.size() - at < digits) {
-        return -1;
-    }
-    int value = 0;
-    for (qsizetype i = at; i < at + digits; ++i) {
-        const int digit = hexValue(text[i]);
-        if (digit < 0) {
-            return -1;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-qsizetype backslashRun(QStringView text, qsizetype at) {
-    qsizetype run = 0;
-    while (at + run < text.size() && text[at + run] == u'\\' && run < kMaxBackslashes) {
-        ++run;
-    }
-    return run;
-}
+using escaped_text::backslashRun;
+using escaped_text::hexNumber;
+using escaped_text::hexValue;
 
 // A JSON \uXXXX escape at `at`, behind one backslash or the doubled ones of
 // JSON inside JSON: the unit it stands for and where it ends.
