@@ -651,7 +651,8 @@ def hear_refusal():
 def hear_time_out():
     # A login that runs until the service is given up on: Orca hears it
     # start, the focus stays on LOGIN, and the end is the dialog's reason.
-    client = Client(ORVANTA_SERVICE_HOST=stalled_service())
+    client = Client(ORVANTA_SERVICE_HOST=stalled_service(),
+                    ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1")
     expect_scene("address found", client)
     orca = with_orca()
     client.type("demo1")

@@ -197,7 +197,7 @@ case "$case_name" in
         check "with the session cookie" \
             driver_wait_until 20 grep -q '^GET /center/dashboard.php 200 cookie=valid user="demo1"' "$CENTRE_LOG"
         check "the page's certificate was accepted by validation" \
-            grep -q 'certificate of localhost for a page was accepted: validated against the trusted roots' "$CLIENT_ERR"
+            grep -q 'certificate of localhost for a page was accepted: validated against the trusted roots' "$CLIENT_LOG"
         sleep 2
         driver_shot "$work/dashboard.png"
         if [[ -n "${ORVANTA_E2E_SHOTS:-}" ]]; then cp "$work/dashboard.png" "$ORVANTA_E2E_SHOTS/private-authority-dashboard.png"; fi

@@ -297,6 +297,11 @@ void HostTest::secondStartRaisesFirstWindow() {
     QVERIFY(tree.replaceAppLibrary(kProbeApp));
     const std::unique_ptr<QProcess> first =
         tree.prepare({}, QStringLiteral("xcb"), QStringLiteral("stay-open"));
+    // The host says it raised its window as a detail of the log, which
+    // reaches standard error only when asked for.
+    QProcessEnvironment environment = first->processEnvironment();
+    environment.insert(QStringLiteral("ORVANTA_LOG_STDERR"), QStringLiteral("1"));
+    first->setProcessEnvironment(environment);
     Ending ending{first.get()};
     first->start();
     QByteArray seen;

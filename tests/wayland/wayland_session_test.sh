@@ -286,9 +286,10 @@ case "$case_name" in
         log_in_to_dashboard
         shot "$work/dashboard.png"
         check "STATUS line" grep -qx 'STATUS: 200' "$CLIENT_OUT"
-        # The title bar's buttons from the keyboard: reload, then log out.
+        # The title bar's buttons from the keyboard: the focus starts on
+        # reload; then log out.
         sleep 1
-        type_keys -k Tab -k Return
+        type_keys -k Return
         check "reload asks for the page again, signed in" driver_wait_until 20 dashboard_requests_signed_in_are 2
         type_keys -k Tab -k Return
         check "log out shows a login screen" driver_wait_until 20 screen_is login
@@ -356,7 +357,6 @@ case "$case_name" in
         start_compositor 1
         start_client_and_wait_for_window
         first=$CLIENT_PID
-        first_err=$CLIENT_ERR
         started=$SECONDS
         CLIENT_LOG_NAME=second start_client
         wait_for_client_end 10
@@ -364,7 +364,7 @@ case "$case_name" in
         check "it ends quickly" test $((SECONDS - started)) -le 5
         check "the first client still runs" kill -0 "$first"
         check "there is still one window" window_count_is 1
-        check "the first was asked to come forward" driver_wait_until 5 grep -q 'raising the window' "$first_err"
+        check "the first was asked to come forward" driver_wait_until 5 grep -q 'raising the window' "$home/.local/state/orvanta/orvanta.log"
         ;;
     no_compositor)
         # WAYLAND_DISPLAY names no compositor and there is no X11 display.
