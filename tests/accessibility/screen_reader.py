@@ -322,6 +322,12 @@ class Client:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.view], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", "--", text], check=True)
 
+    def fill_in(self, user_id, password):
+        """Types the user id into the focused field, Tab, then the password."""
+        self.type(user_id)
+        self.keys("Tab")
+        self.type(password)
+
     def stop(self):
         RUNNING.remove(self)
         self.process.terminate()
@@ -409,9 +415,7 @@ def read_every_screen():
                     ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1")
     expect_scene("address found", client)
     orca = with_orca()
-    client.type("demo1")
-    client.keys("Tab")
-    client.type("demo-pass-1")
+    client.fill_in("demo1", "demo-pass-1")
     client.keys("Return")
     expect_scene("login running", client)
     client.stop()
@@ -424,9 +428,7 @@ def read_every_screen():
     press(client, "push button", "Hide password")
     press(client, "push button", "Copy MAC address")
     expect_scene("address copied", client)
-    client.type("demo1")
-    client.keys("Tab")
-    client.type(WRONG_PASSWORD)
+    client.fill_in("demo1", WRONG_PASSWORD)
     client.keys("Return")
     tree = expect_scene("login failed", client)
     password = node_named(tree, "password text", "Password")
@@ -479,9 +481,7 @@ def walk_with_keys():
     # to press Enter again.
     client.keys("shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab")
     expect_focus("User ID", client)
-    client.type("demo1")
-    client.keys("Tab")
-    client.type(WRONG_PASSWORD)
+    client.fill_in("demo1", WRONG_PASSWORD)
     attempts = []
     for closing_key in ("Return", "KP_Enter", "space", "Escape"):
         client.keys("Return")
@@ -624,9 +624,7 @@ def hear_refusal():
     client = Client(**SETTINGS)
     expect_scene("address found", client)
     orca = with_orca()
-    client.type("demo1")
-    client.keys("Tab")
-    client.type(WRONG_PASSWORD)
+    client.fill_in("demo1", WRONG_PASSWORD)
     orca.forget()
     client.keys("Return")
     hear(orca, "the dialog's title and reason as it opened",
@@ -655,9 +653,7 @@ def hear_time_out():
                     ORVANTA_FALLBACK_HOSTS="example.org,www.example.org,127.0.0.1")
     expect_scene("address found", client)
     orca = with_orca()
-    client.type("demo1")
-    client.keys("Tab")
-    client.type("demo-pass-1")
+    client.fill_in("demo1", "demo-pass-1")
     orca.forget()
     client.keys("Tab", "Tab", "Tab")
     expect_focus("LOGIN", client)
@@ -676,9 +672,7 @@ def hear_dashboard():
     client = Client(**SETTINGS)
     expect_scene("address found", client)
     orca = with_orca()
-    client.type("demo1")
-    client.keys("Tab")
-    client.type("demo-pass-1")
+    client.fill_in("demo1", "demo-pass-1")
     orca.forget()
     # A login this quick may end before the screen reader says that it runs:
     # what it says at the end is the dashboard's title.
@@ -714,9 +708,7 @@ def locate_page():
     inside it. A magnifier follows these positions."""
     client = Client(**SETTINGS)
     expect_scene("address found", client)
-    client.type("demo1")
-    client.keys("Tab")
-    client.type("demo-pass-1")
+    client.fill_in("demo1", "demo-pass-1")
     client.keys("Return")
     expect_scene("dashboard", client, timeout=60)
     app = application(client.pid)
