@@ -13,9 +13,9 @@
 
 #include "discovery/adapter_listing.h"
 #include "exchange/api_result.h"
-#include "exchange/login_settings.h"
-#include "exchange/proxy_choice.h"
-#include "exchange/trust_policy.h"
+#include "exchange/transport/proxy_choice.h"
+#include "exchange/trust/login_settings.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::check {
 

@@ -20,9 +20,9 @@
 
 #include "check_rules.h"
 #include "discovery/system_process_runner.h"
-#include "exchange/exchange_limits.h"
-#include "exchange/login_client.h"
-#include "exchange/trust_policy.h"
+#include "exchange/login/login_client.h"
+#include "exchange/transport/exchange_limits.h"
+#include "exchange/trust/trust_policy.h"
 #include "probes.h"
 #include "readiness_report.h"
 #include "support_report.h"

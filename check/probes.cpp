@@ -10,10 +10,10 @@
 #include "check_rules.h"
 #include "discovery/adapter_listing_command.h"
 #include "discovery/process_runner.h"
-#include "exchange/exchange_limits.h"
-#include "exchange/http_client.h"
-#include "exchange/login_client.h"
-#include "exchange/login_settings.h"
+#include "exchange/login/login_client.h"
+#include "exchange/transport/exchange_limits.h"
+#include "exchange/transport/http_client.h"
+#include "exchange/trust/login_settings.h"
 #include "wait_within.h"
 
 namespace orvanta::check {

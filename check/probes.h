@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "check_facts.h"
-#include "exchange/proxy_choice.h"
+#include "exchange/transport/proxy_choice.h"
 #include "support_report.h"
 
 namespace orvanta::app {

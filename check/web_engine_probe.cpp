@@ -11,7 +11,7 @@
 #include "backend_loader.h"
 #include "browser_backend.h"
 #include "engine/process_surroundings.h"
-#include "exchange/exchange_limits.h"
+#include "exchange/transport/exchange_limits.h"
 
 namespace orvanta::check {
 

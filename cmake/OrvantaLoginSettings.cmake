@@ -1,5 +1,5 @@
 # The centre's login settings built into the client, checked at the configure
-# step with the rules of the client's own parser (app/exchange/login_settings.cpp),
+# step with the rules of the client's own parser (app/exchange/trust/login_settings.cpp),
 # so that a malformed value stops the configure step instead of reaching a
 # build. The rules, as there:
 #   service host     a host name, lower-cased, optionally ":port" (1 to 65535)

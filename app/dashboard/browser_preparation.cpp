@@ -1,6 +1,6 @@
 #include "dashboard/browser_preparation.h"
 
-#include "exchange/peer_certificate.h"
+#include "exchange/trust/peer_certificate.h"
 
 namespace orvanta::app {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "exchange/trust_policy.h"
+#include "exchange/trust/trust_policy.h"
 #include "orvanta/webview_service.h"
 
 namespace orvanta::app {

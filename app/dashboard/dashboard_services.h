@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "exchange/trust_policy.h"
+#include "exchange/trust/trust_policy.h"
 #include "orvanta/webview_service.h"
 
 class QObject;

@@ -12,7 +12,7 @@
 #include "discovery/adapter_listing.h"
 #include "discovery/adapter_listing_command.h"
 #include "discovery/process_runner.h"
-#include "exchange/login_exchange.h"
+#include "exchange/login/login_exchange.h"
 #include "login/answer/body_mask.h"
 #include "login/answer/login_answer.h"
 

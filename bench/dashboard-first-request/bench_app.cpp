@@ -11,8 +11,8 @@
 #include "controls/accessible_extras.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
-#include "exchange/login_settings.h"
-#include "exchange/trust_policy.h"
+#include "exchange/trust/login_settings.h"
+#include "exchange/trust/trust_policy.h"
 #include "orvanta/engine_binding.h"
 
 extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "exchange/login_client.h"
+#include "exchange/login/login_client.h"
 #include "tls_test_server.h"
 
 using namespace orvanta::app;

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "exchange/multipart_form.h"
+#include "exchange/transport/multipart_form.h"
 
 namespace orvanta::app {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/certificate_names.h"
+#include "exchange/trust/certificate_names.h"
 
 namespace orvanta::app {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/content_decoding.h"
+#include "exchange/transport/content_decoding.h"
 #include "gzip_data.h"
 
 namespace orvanta::app {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/http_request.h"
+#include "exchange/transport/http_request.h"
 
 namespace orvanta::app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "exchange/http_response_parser.h"
+#include "exchange/transport/http_response_parser.h"
 
 namespace orvanta::app {
 namespace {

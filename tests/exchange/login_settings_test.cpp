@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "environment_lookup.h"
-#include "exchange/login_settings.h"
+#include "exchange/trust/login_settings.h"
 
 namespace orvanta::app {
 namespace {

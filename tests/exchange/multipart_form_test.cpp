@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/multipart_form.h"
+#include "exchange/transport/multipart_form.h"
 
 namespace orvanta::app {
 namespace {

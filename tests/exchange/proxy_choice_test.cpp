@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "environment_lookup.h"
-#include "exchange/proxy_choice.h"
+#include "exchange/transport/proxy_choice.h"
 
 namespace orvanta::app {
 namespace {

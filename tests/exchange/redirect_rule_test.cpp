@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/redirect_rule.h"
+#include "exchange/transport/redirect_rule.h"
 
 namespace orvanta::app {
 namespace {

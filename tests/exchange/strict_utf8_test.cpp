@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exchange/strict_utf8.h"
+#include "exchange/transport/strict_utf8.h"
 
 namespace orvanta::app {
 namespace {

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "environment_lookup.h"
-#include "exchange/login_client.h"
+#include "exchange/login/login_client.h"
 #include "tls_test_server.h"
 
 namespace orvanta::app::transport_tests {

@@ -2,7 +2,7 @@
 
 #include <QCryptographicHash>
 
-#include "exchange/trust_policy.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::app {
 namespace {

@@ -1,7 +1,7 @@
 // One certificate, two paths: the login's connection and the chain a
 // browser reports with a page's certificate error are judged by the same
 // trust policy, with the same verdict and the same words.
-#include "exchange/peer_certificate.h"
+#include "exchange/trust/peer_certificate.h"
 #include "transport_fixture.h"
 
 namespace orvanta::app::transport_tests {

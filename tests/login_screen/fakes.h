@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "discovery/process_runner.h"
-#include "exchange/login_exchange.h"
+#include "exchange/login/login_exchange.h"
 #include "login/login_services.h"
 
 namespace orvanta::app::testing {

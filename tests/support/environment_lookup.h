@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "exchange/proxy_choice.h"
+#include "exchange/transport/proxy_choice.h"
 
 namespace orvanta::testing {
 

@@ -13,8 +13,8 @@
 #include "controls/accessible_extras.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
-#include "exchange/login_settings.h"
-#include "exchange/trust_policy.h"
+#include "exchange/trust/login_settings.h"
+#include "exchange/trust/trust_policy.h"
 #include "orvanta/engine_binding.h"
 #include "shell/navigator.h"
 

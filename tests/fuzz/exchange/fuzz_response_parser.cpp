@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "exchange/content_decoding.h"
-#include "exchange/http_response_parser.h"
+#include "exchange/transport/content_decoding.h"
+#include "exchange/transport/http_response_parser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "exchange/proxy_choice.h"
+#include "exchange/transport/proxy_choice.h"
 
 namespace orvanta::app {
 

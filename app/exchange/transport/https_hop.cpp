@@ -1,12 +1,12 @@
-#include "exchange/https_hop.h"
+#include "exchange/transport/https_hop.h"
 
 #include <QMetaObject>
 #include <QNetworkProxy>
 #include <QSslCertificate>
 #include <algorithm>
 
-#include "exchange/peer_certificate.h"
-#include "exchange/redirect_rule.h"
+#include "exchange/transport/redirect_rule.h"
+#include "exchange/trust/peer_certificate.h"
 
 namespace orvanta::app {
 

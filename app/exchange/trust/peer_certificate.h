@@ -6,7 +6,7 @@
 #include <QSslError>
 #include <QString>
 
-#include "exchange/trust_policy.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::app {
 

@@ -1,4 +1,4 @@
-#include "exchange/http_response_parser.h"
+#include "exchange/transport/http_response_parser.h"
 
 #include <QList>
 #include <algorithm>

@@ -1,12 +1,12 @@
-#include "exchange/login_client.h"
+#include "exchange/login/login_client.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSslCertificate>
 
-#include "exchange/multipart_form.h"
-#include "exchange/strict_utf8.h"
+#include "exchange/transport/multipart_form.h"
+#include "exchange/transport/strict_utf8.h"
 
 namespace orvanta::app {
 

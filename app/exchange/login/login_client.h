@@ -5,11 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "exchange/exchange_limits.h"
-#include "exchange/http_client.h"
-#include "exchange/login_exchange.h"
-#include "exchange/proxy_choice.h"
-#include "exchange/trust_policy.h"
+#include "exchange/login/login_exchange.h"
+#include "exchange/transport/exchange_limits.h"
+#include "exchange/transport/http_client.h"
+#include "exchange/transport/proxy_choice.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::app {
 

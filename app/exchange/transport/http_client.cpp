@@ -1,13 +1,13 @@
-#include "exchange/http_client.h"
+#include "exchange/transport/http_client.h"
 
 #include <QDeadlineTimer>
 
 #include <qcoro/qcorosignal.h>
 
 #include "exchange/api_result.h"
-#include "exchange/content_decoding.h"
-#include "exchange/https_hop.h"
-#include "exchange/redirect_rule.h"
+#include "exchange/transport/content_decoding.h"
+#include "exchange/transport/https_hop.h"
+#include "exchange/transport/redirect_rule.h"
 
 namespace orvanta::app {
 

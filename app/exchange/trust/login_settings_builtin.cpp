@@ -1,8 +1,8 @@
 // The centre's settings as the configure step checked and wrote them
 // (login_settings_builtin.h, generated from the CMake cache variables). Alone
 // in its file, so that a new centre's values rebuild this file only.
-#include "exchange/login_settings_builtin.h"
-#include "exchange/login_settings.h"
+#include "exchange/trust/login_settings_builtin.h"
+#include "exchange/trust/login_settings.h"
 
 namespace orvanta::app {
 

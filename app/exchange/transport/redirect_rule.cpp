@@ -1,4 +1,4 @@
-#include "exchange/redirect_rule.h"
+#include "exchange/transport/redirect_rule.h"
 
 namespace orvanta::app {
 

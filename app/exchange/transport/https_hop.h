@@ -11,11 +11,11 @@
 #include <optional>
 
 #include "exchange/api_result.h"
-#include "exchange/exchange_limits.h"
-#include "exchange/http_request.h"
-#include "exchange/http_response_parser.h"
-#include "exchange/proxy_choice.h"
-#include "exchange/trust_policy.h"
+#include "exchange/transport/exchange_limits.h"
+#include "exchange/transport/http_request.h"
+#include "exchange/transport/http_response_parser.h"
+#include "exchange/transport/proxy_choice.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::app {
 

@@ -1,4 +1,4 @@
-#include "exchange/multipart_form.h"
+#include "exchange/transport/multipart_form.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "exchange/content_decoding.h"
+#include "exchange/transport/content_decoding.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "exchange/certificate_names.h"
+#include "exchange/trust/certificate_names.h"
 
 #include <QUrl>
 #include <array>

@@ -1,4 +1,4 @@
-#include "exchange/exchange_limits.h"
+#include "exchange/transport/exchange_limits.h"
 
 namespace orvanta::app {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "exchange/api_result.h"
-#include "exchange/certificate_names.h"
-#include "exchange/login_settings.h"
+#include "exchange/trust/certificate_names.h"
+#include "exchange/trust/login_settings.h"
 
 namespace orvanta::app {
 

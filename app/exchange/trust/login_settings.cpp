@@ -1,4 +1,4 @@
-#include "exchange/login_settings.h"
+#include "exchange/trust/login_settings.h"
 
 #include <QRegularExpression>
 #include <QStringList>

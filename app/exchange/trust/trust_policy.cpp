@@ -1,4 +1,4 @@
-#include "exchange/trust_policy.h"
+#include "exchange/trust/trust_policy.h"
 
 #include <QCryptographicHash>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "exchange/http_request.h"
+#include "exchange/transport/http_request.h"
 
 namespace orvanta::app {
 

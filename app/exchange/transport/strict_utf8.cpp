@@ -1,4 +1,4 @@
-#include "exchange/strict_utf8.h"
+#include "exchange/transport/strict_utf8.h"
 
 #include <QStringDecoder>
 

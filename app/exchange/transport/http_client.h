@@ -1,5 +1,25 @@
 #pragma once
 
+// Our own HTTPS/1.1 client over QSslSocket, rather than Qt's network access
+// manager, because the login needs control that a general client keeps to
+// itself:
+// - each hop, the request and every redirect it follows, is its own TLS
+//   connection whose certificate the trust policy judges under the attempt's
+//   rule, and ignoreSslErrors() gets exactly the errors of that connection,
+//   so no acceptance carries over to the next hop (Qt keeps that list across
+//   redirects);
+// - the verdict on every hop's certificate (validated, accepted by a pin,
+//   refused, and why) is kept for the support log and orvanta-check, and a
+//   certificate failure is an error of its own kind, on which the one pinned
+//   fallback attempt is decided;
+// - redirects follow our rule (HTTPS only, at most five in a row) and each
+//   hop takes the proxy the environment names for its own address;
+// - a request carries only the headers we name and never a cookie, and
+//   nothing (connection, cookie jar, cache) outlives the attempt: the session
+//   the answer names goes only where the login hands it;
+// - one deadline covers every hop up to the final answer's head, and the
+//   body has a size limit before and after its content coding is undone.
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -11,12 +31,12 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "exchange/exchange_limits.h"
-#include "exchange/http_request.h"
-#include "exchange/http_response_parser.h"
-#include "exchange/multipart_form.h"
-#include "exchange/proxy_choice.h"
-#include "exchange/trust_policy.h"
+#include "exchange/transport/exchange_limits.h"
+#include "exchange/transport/http_request.h"
+#include "exchange/transport/http_response_parser.h"
+#include "exchange/transport/multipart_form.h"
+#include "exchange/transport/proxy_choice.h"
+#include "exchange/trust/trust_policy.h"
 
 namespace orvanta::app {
 

@@ -4,7 +4,7 @@
 #include <QByteArrayView>
 #include <QUrl>
 
-#include "exchange/multipart_form.h"
+#include "exchange/transport/multipart_form.h"
 
 namespace orvanta::app {
 

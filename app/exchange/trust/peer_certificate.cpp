@@ -1,4 +1,4 @@
-#include "exchange/peer_certificate.h"
+#include "exchange/trust/peer_certificate.h"
 
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
