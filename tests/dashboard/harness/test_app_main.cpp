@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/accessible_extras.h"
+#include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
 #include "exchange/login_settings.h"
@@ -29,7 +30,6 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
         [](const char* name) { return qEnvironmentVariable(name); },
         [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
     DashboardScreenServices services;
-    services.browser = publishedBrowserService(*binding);
     // A test that brings its own authority has the policy trust it in place
     // of the system's roots, as the login's transport tests do.
     QByteArray authority;
@@ -39,7 +39,9 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
             authority = file.readAll();
         }
     }
-    services.trust = std::make_shared<const TrustPolicy>(settings, authority);
+    services.browser = browserWithCertificateRule(
+        publishedBrowserService(*binding),
+        dashboardCertificateRule(std::make_shared<const TrustPolicy>(settings, authority)));
     services.logout = [] { navigator.logoutToLogin(); };
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
