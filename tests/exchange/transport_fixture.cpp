@@ -86,14 +86,15 @@ std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options) {
     const QString pin = options.pinned ? options.pinned->sha256Hex() : QString(64, u'0');
     // The service host is one of the fallback hosts, or the settings refuse them.
     const QString serviceHost = options.fallbackHosts.section(u',', 2, 2).trimmed();
-    const LoginSettings settings =
-        loadLoginSettings(lookupIn({{"ORVANTA_SERVICE_HOST", serviceHost},
-                                    {"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts},
-                                    {"ORVANTA_PINNED_SHA256", pin}}),
-                          noReport);
+    LoginSettings settings = loadLoginSettings(lookupIn({{"ORVANTA_SERVICE_HOST", serviceHost},
+                                                         {"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts},
+                                                         {"ORVANTA_PINNED_SHA256", pin}}),
+                                               noReport);
     // The test's own CA reaches the client only through the policy it is given.
-    return std::make_shared<const TrustPolicy>(settings,
-                                               options.trustsTestCa ? pki().ca.pem() : QByteArray());
+    if (options.trustsTestCa) {
+        settings.trustedRootsPem = pki().ca.pem();
+    }
+    return std::make_shared<const TrustPolicy>(settings);
 }
 
 Outcome run(LoginClient& client, const QString& url, const FormFields& fields) {
