@@ -20,7 +20,6 @@
 
 #include "check_rules.h"
 #include "discovery/system_process_runner.h"
-#include "exchange/login/login_client.h"
 #include "exchange/transport/exchange_limits.h"
 #include "exchange/trust/trust_policy.h"
 #include "probes.h"
@@ -224,10 +223,9 @@ int main(int argc, char** argv) {
 
     check::ExchangeFacts exchange{QStringLiteral("HEAD"), endpoint, {}, inForce.pinnedSha256};
     if (haveHost) {
-        auto trust = std::make_shared<const app::TrustPolicy>(inForce);
-        auto login = std::make_shared<const app::LoginClient>(trust, limits, environment);
         // Two attempts at most, each ended by the transport's own limits.
-        exchange = check::probeEndpoint(login, trust, endpoint, 2 * limits.responseHead + 5s);
+        exchange = check::probeEndpoint(std::make_shared<const app::TrustPolicy>(inForce), limits,
+                                        environment, endpoint, 2 * limits.responseHead + 5s);
     }
     exchange.pins = inForce.pinnedSha256;
     writer.add(check::judgeTls(exchange));

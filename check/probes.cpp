@@ -20,7 +20,6 @@ namespace orvanta::check {
 
 namespace {
 
-using app::CertificateCheck;
 using app::ExchangeError;
 
 }  // namespace
@@ -54,16 +53,8 @@ SettingsFacts probeSettings(const app::EnvironmentLookup& environment) {
 }
 
 ProxyFacts probeProxy(const QUrl& endpoint, const app::EnvironmentLookup& environment) {
-    // The variable that names a proxy, as the choice reads it: the
-    // lower-case one wins.
-    QString variable;
-    for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
-        if (!environment(name).trimmed().isEmpty()) {
-            variable = QString::fromLatin1(name);
-            break;
-        }
-    }
-    return proxyFacts(app::proxyForUrl(endpoint, environment), variable, endpoint.host());
+    const app::ProxyChoice choice = app::proxyForUrl(endpoint, environment);
+    return proxyFacts(choice, choice.variable, endpoint.host());
 }
 
 ResolutionFacts probeResolution(const QString& host, bool throughProxy, std::chrono::milliseconds limit) {
@@ -101,45 +92,41 @@ ResolutionFacts probeResolution(const QString& host, bool throughProxy, std::chr
 
 namespace {
 
-// One attempt: the request through one client, which it closes whatever
-// happens, and how each hop went.
-QCoro::Task<AttemptFacts> askOnce(std::unique_ptr<app::HttpClient> client, CertificateCheck check, QUrl url) {
-    AttemptFacts attempt;
-    attempt.client = check;
+// The check's attempt: a HEAD request, nothing posted.
+QCoro::Task<app::HttpResponse> askHead(app::HttpClient& client, QUrl url) {
     try {
-        const app::HttpResponse response =
-            co_await client->send(app::HttpRequest::withoutBody(QByteArrayLiteral("HEAD"), std::move(url)));
-        attempt.status = response.statusCode;
-    } catch (const ExchangeError& error) {
-        attempt.error = error;
+        co_return co_await client.send(
+            app::HttpRequest::withoutBody(QByteArrayLiteral("HEAD"), std::move(url)));
+    } catch (const ExchangeError&) {
+        throw;
     } catch (const std::exception& error) {
-        attempt.error = ExchangeError(ExchangeError::Kind::Other, error.what());
+        throw ExchangeError(ExchangeError::Kind::Other, error.what());
     }
-    client->close();
-    attempt.hops = client->hops();
-    co_return attempt;
 }
 
-// The login's order: the validating client first, the fallback only after a
-// failure the trust policy retries, and never a third attempt.
-QCoro::Task<ExchangeFacts> askInOrder(std::shared_ptr<const app::LoginClient> login,
-                                      std::shared_ptr<const app::TrustPolicy> trust, QUrl url) {
-    ExchangeFacts facts{QStringLiteral("HEAD"), url, {}, {}};
-    facts.attempts.push_back(co_await askOnce(login->secureClient(), CertificateCheck::Validating, url));
-    const std::optional<ExchangeError>& failure = facts.attempts.front().error;
-    if (failure && trust->mayRetryWithFallback(*failure)) {
-        facts.attempts.push_back(co_await askOnce(login->fallbackClient(), CertificateCheck::Fallback, url));
+// The login's own order, its clients and its trust policy; the facts are
+// each attempt as the login client reports it.
+QCoro::Task<ExchangeFacts> askInOrder(std::shared_ptr<app::LoginClient> login,
+                                      std::shared_ptr<const std::vector<AttemptFacts>> attempts, QUrl url) {
+    try {
+        co_await login->inLoginOrder([url](app::HttpClient& client) { return askHead(client, url); });
+    } catch (const ExchangeError&) {
+        // The failure is in the facts of the attempt it ended.
     }
-    co_return facts;
+    co_return ExchangeFacts{QStringLiteral("HEAD"), url, *attempts, {}};
 }
 
 }  // namespace
 
-ExchangeFacts probeEndpoint(std::shared_ptr<const app::LoginClient> login,
-                            std::shared_ptr<const app::TrustPolicy> trust, const QUrl& endpoint,
+ExchangeFacts probeEndpoint(std::shared_ptr<const app::TrustPolicy> trust, const app::ExchangeLimits& limits,
+                            const app::EnvironmentLookup& environment, const QUrl& endpoint,
                             std::chrono::milliseconds limit) {
-    std::optional<ExchangeFacts> facts =
-        waitWithin(askInOrder(std::move(login), std::move(trust), endpoint), limit);
+    auto attempts = std::make_shared<std::vector<AttemptFacts>>();
+    auto login = std::make_shared<app::LoginClient>(
+        std::move(trust), limits, environment, [attempts](const app::AttemptReport& report) {
+            attempts->push_back(AttemptFacts{report.client, report.hops, report.status, report.error});
+        });
+    std::optional<ExchangeFacts> facts = waitWithin(askInOrder(std::move(login), attempts, endpoint), limit);
     if (facts) {
         return *std::move(facts);
     }

@@ -13,7 +13,7 @@
 #include "support_report.h"
 
 namespace orvanta::app {
-class LoginClient;
+struct ExchangeLimits;
 class ProcessRunner;
 class TrustPolicy;
 }  // namespace orvanta::app
@@ -41,11 +41,11 @@ LogFileTail probeLogFile(const QString& path, int maxLines);
 // installed; none when it cannot tell within `limit`.
 QStringList probePackageVersions(const QStringList& packages, std::chrono::milliseconds limit);
 
-// Sends a HEAD request, nothing posted, to the endpoint with the clients a
-// login uses, in a login's order. The transport's own limits end each
+// Sends a HEAD request, nothing posted, to the endpoint through the login
+// client, in the login's own order. The transport's own limits end each
 // attempt; `limit` only guards against a wait that would not end.
-ExchangeFacts probeEndpoint(std::shared_ptr<const app::LoginClient> login,
-                            std::shared_ptr<const app::TrustPolicy> trust, const QUrl& endpoint,
+ExchangeFacts probeEndpoint(std::shared_ptr<const app::TrustPolicy> trust, const app::ExchangeLimits& limits,
+                            const app::EnvironmentLookup& environment, const QUrl& endpoint,
                             std::chrono::milliseconds limit);
 
 }  // namespace orvanta::check

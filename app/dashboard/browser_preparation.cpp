@@ -17,17 +17,31 @@ webview::CertificateRule dashboardCertificateRule(std::shared_ptr<const TrustPol
     };
 }
 
-void prepareDashboardBrowser(webview::Service* browser, std::shared_ptr<const TrustPolicy> trust) {
+std::function<webview::Service*()> browserWithCertificateRule(std::function<webview::Service*()> lookup,
+                                                              webview::CertificateRule certificateRule) {
+    // Remembers the service it gave the rule to: a service registered anew
+    // would get it too.
+    auto given = std::make_shared<webview::Service*>(nullptr);
+    return [lookup = std::move(lookup), certificateRule = std::move(certificateRule), given] {
+        webview::Service* service = lookup ? lookup() : nullptr;
+        if (service != nullptr && service != *given) {
+            service->setCertificateRule(certificateRule);
+            *given = service;
+        }
+        return service;
+    };
+}
+
+void prepareDashboardBrowser(webview::Service* browser) {
     if (browser == nullptr) {
         return;
     }
     // The runtime query is what loads the web engine and says whether it can
     // run here; only then is an instance made. When it cannot, the
     // dashboard's own start sequence finds out again and reports it.
-    browser->queryRuntimeVersion([browser, rule = dashboardCertificateRule(std::move(trust))](
-                                     const webview::Outcome<std::optional<QString>>& outcome) {
+    browser->queryRuntimeVersion([browser](const webview::Outcome<std::optional<QString>>& outcome) {
         if (!outcome.failure && outcome.value) {
-            browser->prepareInstance(rule);
+            browser->prepareInstance();
         }
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "exchange/trust/trust_policy.h"
@@ -15,10 +16,16 @@ namespace orvanta::app {
 // reachable in the dashboard.
 webview::CertificateRule dashboardCertificateRule(std::shared_ptr<const TrustPolicy> trust);
 
+// The browser service that `lookup` finds, given `certificateRule` the first
+// time it is found, so that every browser instance it makes applies the one
+// rule: the composition hands it over once, and no screen passes it again.
+std::function<webview::Service*()> browserWithCertificateRule(std::function<webview::Service*()> lookup,
+                                                              webview::CertificateRule certificateRule);
+
 // Loads the browser's web engine, which is kept out of start-up, and, when
 // it can run here, has a browser instance with a fresh profile made ahead of
 // need, so that a dashboard opened soon after (once a login succeeds) waits
 // for neither. Returns at once; does nothing without a browser.
-void prepareDashboardBrowser(webview::Service* browser, std::shared_ptr<const TrustPolicy> trust);
+void prepareDashboardBrowser(webview::Service* browser);
 
 }  // namespace orvanta::app

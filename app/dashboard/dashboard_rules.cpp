@@ -21,11 +21,6 @@ QString missingRuntimeMessage() {
     return QStringLiteral("WebView2 Runtime not installed");
 }
 
-QString notHttpsMessage() {
-    return QStringLiteral(
-        "The dashboard address is not an HTTPS address; the session cookie is sent over HTTPS only.");
-}
-
 QString unparsableAddressMessage(const QUrl& rejected) {
     // The parser's own text goes on to quote the whole address ("source
     // was ...") and the part it choked on, either of which may hold the
@@ -44,12 +39,10 @@ DashboardHost dashboardHost(const QString& dashboardUrl) {
     if (!url.isValid()) {
         return {QString(), unparsableAddressMessage(url)};
     }
-    // The session cookie is Secure and the login is HTTPS only: a page
-    // reached any other way would show in clear text, and on a loopback host
-    // the browser would even send the cookie over plain HTTP. The address is
-    // not repeated in the text: it may carry the session.
-    if (url.scheme() != QLatin1String("https")) {
-        return {QString(), notHttpsMessage()};
+    // The dashboard's own rule for every page it opens, applied before the
+    // session cookie is stored.
+    if (!webview::isHttpsAddress(url)) {
+        return {QString(), webview::notHttpsNotice()};
     }
     // The encoded form is the name the browser sends and matches cookies on.
     return {url.host(QUrl::EncodeUnicode), std::nullopt};

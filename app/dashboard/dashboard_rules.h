@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "orvanta/https_rule.h"
 #include "orvanta/webview_service.h"
 
 namespace orvanta::app {
@@ -19,9 +20,6 @@ QString dashboardReloadScript();
 // Shown, after "Exception: ", when no usable browser runtime is present.
 QString missingRuntimeMessage();
 
-// Why a dashboard address that is not HTTPS is refused.
-QString notHttpsMessage();
-
 // Why the URL parser rejected a dashboard address, in words that repeat no
 // part of the address (its query, fragment or user information may carry
 // secrets).
@@ -29,7 +27,8 @@ QString unparsableAddressMessage(const QUrl& rejected);
 
 // The host component of the dashboard URL (no port; empty when the URL has
 // none), or why it is refused: unparsableAddressMessage() when the parser
-// rejects the text, notHttpsMessage() when it is not an HTTPS address.
+// rejects the text, webview::notHttpsNotice() when it is not an HTTPS
+// address.
 struct DashboardHost {
     QString host;
     std::optional<QString> rejection;

@@ -22,11 +22,9 @@ namespace orvanta::app {
 // from the QML context it is created in. Everything here outlives every
 // screen.
 struct DashboardScreenServices {
-    // The browser plug-in's service, or nullptr when none is registered.
+    // The browser plug-in's service, or nullptr when none is registered;
+    // it holds the rule for the certificates of pages.
     std::function<webview::Service*()> browser;
-    // Which page certificates that fail validation the browser may accept
-    // anyway: the same rule as the login's fallback.
-    std::shared_ptr<const TrustPolicy> trust;
     // The title bar's logout: every page goes and a fresh login screen shows.
     std::function<void()> logout;
 };

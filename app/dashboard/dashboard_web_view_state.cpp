@@ -4,7 +4,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_rules.h"
 #include "dashboard/web_view_awaitable.h"
 
@@ -28,7 +27,7 @@ void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
     service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
-        controller_ = service_->createController(dashboardCertificateRule(services_.trust));
+        controller_ = service_->createController();
         controller_->setPageFaultHandler([self = QPointer(this)](const webview::PageFault& fault) {
             if (self) {
                 self->onPageFault(fault);

@@ -35,4 +35,10 @@ private:
     std::string transportReport_;
 };
 
+// How an exchange ends when its owner gave it up before the answer: the
+// client closed, the hop dropped or the login screen gone.
+inline ExchangeError abandonedError() {
+    return ExchangeError(ExchangeError::Kind::Other, "The login was abandoned");
+}
+
 }  // namespace orvanta::app

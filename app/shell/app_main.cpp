@@ -122,8 +122,8 @@ void main() {
     Navigator* navigator = &services.navigator;
 
     DashboardScreenServices dashboardServices;
-    dashboardServices.browser = publishedBrowserService(*binding);
-    dashboardServices.trust = services.trust;
+    dashboardServices.browser = browserWithCertificateRule(publishedBrowserService(*binding),
+                                                           dashboardCertificateRule(services.trust));
     dashboardServices.logout = [navigator, browser = dashboardServices.browser] {
         // Nothing made for this session outlives it, not even a browser
         // instance made ahead and never used.
@@ -147,12 +147,12 @@ void main() {
         webview::Service* service = browser();
         return service ? service->whyBrowserCannotStart() : std::nullopt;
     };
-    loginServices.prepareForLogin = [browser = dashboardServices.browser, trust = services.trust] {
+    loginServices.prepareForLogin = [browser = dashboardServices.browser] {
         // Each on a turn of the event loop of its own, after the key that
         // asked has been handled: the TLS library for the exchange, then the
         // web engine for the dashboard.
         QTimer::singleShot(0, qApp, [] { services.loginClient.prepare(); });
-        prepareDashboardBrowser(browser(), trust);
+        prepareDashboardBrowser(browser());
     };
 
     // Always dark, whatever the desktop asks: popups and their dimmed

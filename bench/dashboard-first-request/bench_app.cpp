@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "controls/accessible_extras.h"
+#include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
 #include "exchange/trust/login_settings.h"
@@ -25,8 +26,9 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
         [](const char* name) { return qEnvironmentVariable(name); },
         [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
     DashboardScreenServices services;
-    services.browser = publishedBrowserService(*binding);
-    services.trust = std::make_shared<const TrustPolicy>(settings);
+    services.browser =
+        browserWithCertificateRule(publishedBrowserService(*binding),
+                                   dashboardCertificateRule(std::make_shared<const TrustPolicy>(settings)));
     // The benchmark ends with the first request; there is nothing to log out to.
     services.logout = [] {};
 

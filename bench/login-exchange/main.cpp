@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
     server.setRecording(false);
     const QUrl url(QStringLiteral("https://localhost:%1/center/api/center_login_api.php").arg(server.port()));
 
-    LoginClient client(std::make_shared<const TrustPolicy>(LoginSettings{}, ca.pem()), LoginClient::Limits{},
+    LoginSettings settings;
+    settings.trustedRootsPem = ca.pem();
+    LoginClient client(std::make_shared<const TrustPolicy>(settings), LoginClient::Limits{},
                        [](const char*) { return QString(); });
 
     // Warm-up, then memory after one login.

@@ -55,7 +55,7 @@ TEST(DashboardHost, IsTheUrlHostWithoutPortOrTheParsersRejection) {
         EXPECT_EQ(found.rejection.has_value(), c.rejected) << c.what;
         if (c.rejected) {
             EXPECT_FALSE(found.rejection->isEmpty()) << c.what;
-            EXPECT_EQ(*found.rejection == notHttpsMessage(), c.notHttps) << c.what;
+            EXPECT_EQ(*found.rejection == orvanta::webview::notHttpsNotice(), c.notHttps) << c.what;
         } else {
             EXPECT_EQ(found.host, c.host) << c.what;
         }

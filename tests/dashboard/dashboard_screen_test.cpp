@@ -287,10 +287,10 @@ private slots:
             << QStringLiteral(
                    "The dashboard address is not a valid URL: Invalid port or port number out of range.");
         QTest::newRow("plain HTTP") << "http://centre.example/center/dashboard.php"
-                                    << orvanta::app::notHttpsMessage();
+                                    << orvanta::webview::notHttpsNotice();
         QTest::newRow("plain HTTP on the loopback")
-            << "http://localhost:8080/center/dashboard.php" << orvanta::app::notHttpsMessage();
-        QTest::newRow("relative") << "center/dashboard.php" << orvanta::app::notHttpsMessage();
+            << "http://localhost:8080/center/dashboard.php" << orvanta::webview::notHttpsNotice();
+        QTest::newRow("relative") << "center/dashboard.php" << orvanta::webview::notHttpsNotice();
     }
     void aRefusedUrlFailsAfterInitialisationBeforeAnyCookie() {
         QFETCH(QString, url);

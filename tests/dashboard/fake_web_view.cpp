@@ -116,7 +116,7 @@ void FakeService::queryRuntimeVersion(webview::VersionDone done) {
     });
 }
 
-std::shared_ptr<webview::Controller> FakeService::createController(webview::CertificateRule) {
+std::shared_ptr<webview::Controller> FakeService::createController() {
     controllers.push_back(std::make_shared<FakeController>(journal));
     return controllers.back();
 }

@@ -65,8 +65,9 @@ private:
 class FakeService final : public webview::Service {
 public:
     void queryRuntimeVersion(webview::VersionDone done) override;
-    std::shared_ptr<webview::Controller> createController(webview::CertificateRule certificateRule) override;
-    void prepareInstance(webview::CertificateRule) override { ++preparedInstances; }
+    void setCertificateRule(webview::CertificateRule) override {}
+    std::shared_ptr<webview::Controller> createController() override;
+    void prepareInstance() override { ++preparedInstances; }
     void discardPreparedInstance() override { ++discardedInstances; }
     std::optional<QString> whyBrowserCannotStart() override { return browserProblem; }
 

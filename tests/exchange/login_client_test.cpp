@@ -242,12 +242,13 @@ TEST(TransportMarkerWords, LeadToExactlyOneRetryWithANewBoundary) {
         SCOPED_TRACE(row.text);
         TestServer server(pki().trusted, {}, TestServer::answerEach(kOk));
         auto client = makeClient();
-        client->firstAttemptError = ExchangeError(Kind::Protocol, row.text, row.transportReport);
-        const Outcome outcome = run(*client, urlOf(server));
+        const SendOutcome outcome = runInOrder(
+            *client, loginFailingFirstWith(ExchangeError(Kind::Protocol, row.text, row.transportReport),
+                                           urlOf(server)));
         EXPECT_EQ(client->attempts, row.attempts);
         ASSERT_EQ(server.requests().size(), static_cast<size_t>(row.attempts));
         if (row.attempts == 2) {
-            ASSERT_TRUE(std::holds_alternative<ApiResult>(outcome)) << describe(outcome);
+            ASSERT_TRUE(std::holds_alternative<HttpResponse>(outcome)) << describe(outcome);
             EXPECT_NE(server.requests()[0].header("content-type"),
                       server.requests()[1].header("content-type"));
         } else {
@@ -545,6 +546,60 @@ TEST(TransportHops, TellHowEachCertificateWasAccepted) {
     }
     EXPECT_EQ(sawBy(trusted).requests, 1);
     EXPECT_EQ(sawBy(pinned).requests, 1);
+}
+
+// Any request sent in the login's order is reported attempt by attempt, as
+// the readiness check shows it: which client, each hop's verdict, the answer
+// or the error, and whether the failure earned the fallback.
+TEST(TransportOrder, ReportsEachAttemptOfARequestWithoutABody) {
+    TestServer trusted(pki().trusted, {}, TestServer::answerEach(kOk));
+    TestServer pinned(pki().selfSigned, {}, TestServer::answerEach(kOk));
+    TestServer unpinned(pki().expired, {}, TestServer::answerEach(kOk));
+    using Verdict = CertificateVerdict::Outcome;
+    struct Expected {
+        CertificateCheck client;
+        Verdict verdict;
+        std::optional<qint64> status;
+        bool fallbackFollows;
+    };
+    struct Row {
+        const char* name;
+        const TestServer& server;
+        std::vector<Expected> attempts;
+    };
+    for (const Row& row : {
+             Row{"validated", trusted, {{CertificateCheck::Validating, Verdict::Validated, 200, false}}},
+             Row{"pinned",
+                 pinned,
+                 {{CertificateCheck::Validating, Verdict::Refused, std::nullopt, true},
+                  {CertificateCheck::Fallback, Verdict::Pinned, 200, false}}},
+             Row{"refused by both",
+                 unpinned,
+                 {{CertificateCheck::Validating, Verdict::Refused, std::nullopt, true},
+                  {CertificateCheck::Fallback, Verdict::Refused, std::nullopt, false}}},
+         }) {
+        SCOPED_TRACE(row.name);
+        std::vector<AttemptReport> reports;
+        LoginClient login(makeTrust(), ClientOptions{}.limits, lookupIn({}),
+                          [&reports](const AttemptReport& report) { reports.push_back(report); });
+        const QUrl url(urlOf(row.server));
+        const SendOutcome outcome = runInOrder(
+            login, [url](HttpClient& client) { return client.send(HttpRequest::withoutBody("HEAD", url)); });
+        EXPECT_EQ(std::holds_alternative<HttpResponse>(outcome), row.attempts.back().status.has_value())
+            << describe(outcome);
+        ASSERT_EQ(reports.size(), row.attempts.size());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            const AttemptReport& report = reports[i];
+            const Expected& expected = row.attempts[i];
+            EXPECT_EQ(report.client, expected.client) << i;
+            EXPECT_EQ(report.status, expected.status) << i;
+            EXPECT_EQ(report.error.has_value(), !expected.status.has_value()) << i;
+            EXPECT_EQ(report.fallbackFollows, expected.fallbackFollows) << i;
+            ASSERT_EQ(report.hops.size(), 1u) << i;
+            ASSERT_TRUE(report.hops[0].certificate.has_value()) << i;
+            EXPECT_EQ(report.hops[0].certificate->outcome, expected.verdict) << i;
+        }
+    }
 }
 
 }  // namespace

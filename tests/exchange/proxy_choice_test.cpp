@@ -101,6 +101,41 @@ TEST(ProxyCredentials, AreTakenButNeverReported) {
     EXPECT_FALSE(bad.problem.contains("hunter2"));
 }
 
+// The variable read is named, also when no_proxy then sends the request
+// direct or the value cannot be used: the readiness check shows which one
+// the proxy came from.
+TEST(ProxyVariable, IsTheOneThatNamedTheProxy) {
+    struct Case {
+        const char* what;
+        Environment environment;
+        QString variable;
+        Type type;
+    };
+    const Case cases[] = {
+        {"none set", {}, "", Type::Direct},
+        {"upper case only", {{"HTTPS_PROXY", "proxy.test:3128"}}, "HTTPS_PROXY", Type::Http},
+        {"both: the lower-case one wins",
+         {{"https_proxy", "proxy.test:3128"}, {"HTTPS_PROXY", "other.test:3128"}},
+         "https_proxy",
+         Type::Http},
+        {"blank lower case: the upper-case one",
+         {{"https_proxy", "  "}, {"HTTPS_PROXY", "proxy.test:3128"}},
+         "HTTPS_PROXY",
+         Type::Http},
+        {"no_proxy names the host",
+         {{"https_proxy", "proxy.test:3128"}, {"no_proxy", "orvanta.example"}},
+         "https_proxy",
+         Type::Direct},
+        {"unusable", {{"HTTPS_PROXY", "ftp://a.test:1"}}, "HTTPS_PROXY", Type::Unusable},
+        {"only the plain-HTTP variable", {{"http_proxy", "proxy.test:3128"}}, "", Type::Direct},
+    };
+    for (const Case& c : cases) {
+        const ProxyChoice choice = proxyForUrl(QUrl(kUrl), testing::lookupIn(c.environment));
+        EXPECT_EQ(choice.variable, c.variable) << c.what;
+        EXPECT_EQ(choice.type, c.type) << c.what;
+    }
+}
+
 struct NoProxyCase {
     const char* list;
     const char* host;

@@ -49,6 +49,16 @@ std::variant<Result, ExchangeError> runOnEventLoop(QCoro::Task<Result> task) {
     return *outcome;
 }
 
+QCoro::Task<HttpResponse> replacingTheFirst(HttpClient& client, Attempt login, std::shared_ptr<int> made,
+                                            ExchangeError error) {
+    const bool first = (*made)++ == 0;
+    HttpResponse response = co_await login(client);
+    if (first) {
+        throw error;
+    }
+    co_return response;
+}
+
 }  // namespace
 
 const Pki& pki() {
@@ -66,16 +76,6 @@ const Pki& pki() {
     return instance;
 }
 
-QCoro::Task<ApiResult> ObservedLoginClient::attempt(std::unique_ptr<HttpClient> client, QUrl url,
-                                                    FormFields fields) {
-    const bool first = attempts++ == 0;
-    ApiResult result = co_await LoginClient::attempt(std::move(client), std::move(url), std::move(fields));
-    if (first && firstAttemptError) {
-        throw *firstAttemptError;
-    }
-    co_return result;
-}
-
 std::unique_ptr<ObservedLoginClient> makeClient(const ClientOptions& options) {
     return std::make_unique<ObservedLoginClient>(makeTrust(options), options.limits,
                                                  lookupIn(options.proxyEnvironment));
@@ -86,14 +86,15 @@ std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options) {
     const QString pin = options.pinned ? options.pinned->sha256Hex() : QString(64, u'0');
     // The service host is one of the fallback hosts, or the settings refuse them.
     const QString serviceHost = options.fallbackHosts.section(u',', 2, 2).trimmed();
-    const LoginSettings settings =
-        loadLoginSettings(lookupIn({{"ORVANTA_SERVICE_HOST", serviceHost},
-                                    {"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts},
-                                    {"ORVANTA_PINNED_SHA256", pin}}),
-                          noReport);
+    LoginSettings settings = loadLoginSettings(lookupIn({{"ORVANTA_SERVICE_HOST", serviceHost},
+                                                         {"ORVANTA_FALLBACK_HOSTS", options.fallbackHosts},
+                                                         {"ORVANTA_PINNED_SHA256", pin}}),
+                                               noReport);
     // The test's own CA reaches the client only through the policy it is given.
-    return std::make_shared<const TrustPolicy>(settings,
-                                               options.trustsTestCa ? pki().ca.pem() : QByteArray());
+    if (options.trustsTestCa) {
+        settings.trustedRootsPem = pki().ca.pem();
+    }
+    return std::make_shared<const TrustPolicy>(settings);
 }
 
 Outcome run(LoginClient& client, const QString& url, const FormFields& fields) {
@@ -104,6 +105,15 @@ SendOutcome send(HttpClient& client, HttpRequest request) {
     return runOnEventLoop(client.send(std::move(request)));
 }
 
+Attempt loginFailingFirstWith(ExchangeError error, const QString& url, const FormFields& fields) {
+    return [login = postingLoginForm(QUrl(url), fields), made = std::make_shared<int>(0),
+            error](HttpClient& client) { return replacingTheFirst(client, login, made, error); };
+}
+
+SendOutcome runInOrder(LoginClient& client, Attempt attempt) {
+    return runOnEventLoop(client.inLoginOrder(std::move(attempt)));
+}
+
 QString urlOf(quint16 port, const QString& host, const QString& path) {
     return QStringLiteral("https://%1:%2%3").arg(host).arg(port).arg(path);
 }
@@ -111,6 +121,15 @@ QString urlOf(quint16 port, const QString& host, const QString& path) {
 std::string describe(const Outcome& outcome) {
     if (const auto* result = std::get_if<ApiResult>(&outcome)) {
         return "result " + std::to_string(result->statusCode) + " " + result->body.left(200).toStdString();
+    }
+    const auto& error = std::get<ExchangeError>(outcome);
+    return "error kind " + std::to_string(static_cast<int>(error.kind())) + ": " + error.what();
+}
+
+std::string describe(const SendOutcome& outcome) {
+    if (const auto* response = std::get_if<HttpResponse>(&outcome)) {
+        return "response " + std::to_string(response->statusCode) + " " +
+               response->body.left(200).toStdString();
     }
     const auto& error = std::get<ExchangeError>(outcome);
     return "error kind " + std::to_string(static_cast<int>(error.kind())) + ": " + error.what();

@@ -48,20 +48,19 @@ struct Pki {
 };
 const Pki& pki();
 
-// Counts the attempts the policy makes; a test may swap the first attempt's
-// outcome for a chosen error after the real exchange has happened.
+// A login client that counts the attempts its order makes, as its listener
+// hears them.
 class ObservedLoginClient : public LoginClient {
 public:
-    using LoginClient::LoginClient;
+    ObservedLoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits,
+                        EnvironmentLookup environment)
+        : LoginClient(std::move(trust), limits, std::move(environment),
+                      [this](const AttemptReport&) { ++attempts; }) {}
 
     int attempts = 0;
-    std::optional<ExchangeError> firstAttemptError;
 
     std::unique_ptr<HttpClient> validatingClient() const { return secureClient(); }
     std::unique_ptr<HttpClient> pinningClient() const { return fallbackClient(); }
-
-protected:
-    QCoro::Task<ApiResult> attempt(std::unique_ptr<HttpClient> client, QUrl url, FormFields fields) override;
 };
 
 struct ClientOptions {
@@ -88,6 +87,13 @@ Outcome run(LoginClient& client, const QString& url, const FormFields& fields = 
 using SendOutcome = std::variant<HttpResponse, ExchangeError>;
 SendOutcome send(HttpClient& client, HttpRequest request);
 
+// The login's own attempt at `url`, except that the first one's outcome,
+// once its real exchange has happened, is `error` in place of the answer.
+Attempt loginFailingFirstWith(ExchangeError error, const QString& url, const FormFields& fields = kFields);
+// Runs `attempt` in the login client's order to its end on this thread's
+// event loop.
+SendOutcome runInOrder(LoginClient& client, Attempt attempt);
+
 QString urlOf(quint16 port, const QString& host = "localhost", const QString& path = kLoginPath);
 inline QString urlOf(const TestServer& server, const QString& host = "localhost",
                      const QString& path = kLoginPath) {
@@ -95,6 +101,7 @@ inline QString urlOf(const TestServer& server, const QString& host = "localhost"
 }
 
 std::string describe(const Outcome& outcome);
+std::string describe(const SendOutcome& outcome);
 
 // What a server saw: connections, completed TLS handshakes, requests, and
 // whether any request carried the password.

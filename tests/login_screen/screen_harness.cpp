@@ -70,7 +70,6 @@ ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
     // which is enough to see what a login handed over.
     DashboardScreenServices dashboardServices;
     dashboardServices.browser = [] { return nullptr; };
-    dashboardServices.trust = std::make_shared<const TrustPolicy>(LoginSettings{});
     dashboardServices.logout = [this] { navigator.logoutToLogin(); };
 
     view_ = std::make_unique<QQuickView>();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "browser_controller.h"
+#include "browser_service.h"
 #include "spare_instance.h"
 
 using namespace orvanta::webview;
@@ -44,8 +45,9 @@ private:
 class StandInBackend final : public BrowserBackend {
 public:
     std::optional<QString> runtimeVersion() override { return QStringLiteral("1"); }
-    void createInstance(QQmlEngine&, CertificateRule, Created done) override {
+    void createInstance(QQmlEngine&, CertificateRule rule, Created done) override {
         ++created;
+        lastRule = std::move(rule);
         if (failCreation) {
             QMetaObject::invokeMethod(
                 qApp, [done] { done(nullptr, QStringLiteral("cannot create")); }, Qt::QueuedConnection);
@@ -71,6 +73,8 @@ public:
     bool holdCreation = false;
     std::function<void()> held;
     StandInInstance* last = nullptr;
+    // The certificate rule the last instance was made with.
+    CertificateRule lastRule;
 };
 
 struct Answer {
@@ -123,6 +127,7 @@ class ControllerTest : public QObject {
         backend_.holdCreation = false;
         backend_.held = {};
         backend_.last = nullptr;
+        backend_.lastRule = {};
         return std::make_shared<BrowserController>(
             [this] {
                 return BackendLookup{&backend_, false, {}};
@@ -323,20 +328,20 @@ private slots:
             [this] {
                 return BackendLookup{&backend_, false, {}};
             },
-            &engine_);
+            &engine_, nullptr);
         first->takeSpareFrom(spare);
         second->takeSpareFrom(spare);
 
         backend_.failCreation = spareFails;
         backend_.holdCreation = spareHeld;
-        spare->prepare(nullptr);
+        spare->prepare();
         const int made = backend_.last ? backend_.last->serial : 0;
         backend_.failCreation = false;
         backend_.holdCreation = false;
         settle();
         if (!spareFails) {
             // One is made or being made: preparing again makes no second.
-            spare->prepare(nullptr);
+            spare->prepare();
             QCOMPARE(backend_.created, 1);
         }
         if (discard == static_cast<int>(Discard::BeforeInitialise)) {
@@ -368,6 +373,73 @@ private slots:
         QVERIFY(secondInit.done && !secondInit.failure);
         QCOMPARE(backend_.created, firstGetsSpare ? 2 : 3);
         QVERIFY(backend_.last->serial != made);
+    }
+
+    // The service's one certificate rule holds in whatever instance a
+    // controller ends up with: the spare made before or after the rule was
+    // given, or one of its own.
+    void everyInstanceOfTheServiceAppliesItsCertificateRule_data() {
+        QTest::addColumn<bool>("spare");
+        QTest::addColumn<bool>("ruleBeforeSpare");
+        QTest::newRow("the spare, made after the rule was given") << true << true;
+        QTest::newRow("the spare, made before the rule was given") << true << false;
+        QTest::newRow("an instance of its own") << false << true;
+    }
+    void everyInstanceOfTheServiceAppliesItsCertificateRule() {
+        QFETCH(bool, spare);
+        QFETCH(bool, ruleBeforeSpare);
+        make();
+        BrowserService service(
+            [this] {
+                return BackendLookup{&backend_, false, {}};
+            },
+            &engine_, [] { return std::optional<QString>(); });
+        const CertificateRule rule = [](const QString& host, const QList<QByteArray>& chain) {
+            return CertificateDecision{host == "centre.example" && chain.size() == 1, "the centre's rule"};
+        };
+        if (ruleBeforeSpare) {
+            service.setCertificateRule(rule);
+        }
+        if (spare) {
+            service.prepareInstance();
+            settle();
+        }
+        if (!ruleBeforeSpare) {
+            service.setCertificateRule(rule);
+        }
+        auto controller = service.createController();
+        Answer init;
+        controller->initialize(into(init));
+        settle();
+        QVERIFY(init.done && !init.failure);
+        QCOMPARE(backend_.created, 1);
+        QVERIFY(backend_.lastRule);
+        const CertificateDecision accepted = backend_.lastRule("centre.example", {QByteArray("leaf")});
+        QVERIFY(accepted.accept);
+        QCOMPARE(accepted.reason, QStringLiteral("the centre's rule"));
+        QVERIFY(!backend_.lastRule("elsewhere.example", {QByteArray("leaf")}).accept);
+        controller->release({});
+        settle();
+    }
+
+    // Until the application gives a rule, certificates the browser refused
+    // stay refused.
+    void withoutARuleTheServiceRefuses() {
+        make();
+        BrowserService service(
+            [this] {
+                return BackendLookup{&backend_, false, {}};
+            },
+            &engine_, [] { return std::optional<QString>(); });
+        auto controller = service.createController();
+        Answer init;
+        controller->initialize(into(init));
+        settle();
+        QVERIFY(init.done && !init.failure);
+        QVERIFY(backend_.lastRule);
+        QVERIFY(!backend_.lastRule("centre.example", {QByteArray("leaf")}).accept);
+        controller->release({});
+        settle();
     }
 };
 

@@ -31,8 +31,8 @@ TEST(PageMayOpen, OnlyHttpsAndTheBrowsersOwnLocalSchemes) {
     }
 }
 
-TEST(RefusedNavigationNotice, SaysWhatHappenedWithoutTheAddress) {
-    const QString notice = refusedNavigationNotice();
+TEST(NotHttpsNotice, SaysWhatHappenedWithoutTheAddress) {
+    const QString notice = notHttpsNotice();
     EXPECT_TRUE(notice.contains("HTTPS"));
     EXPECT_FALSE(notice.contains("://"));
 }

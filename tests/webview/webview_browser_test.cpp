@@ -383,8 +383,8 @@ private slots:
         const QString url = QStringLiteral("http://%1:%2/dashboard.php").arg(host).arg(servers_.httpPort());
         open(url, QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
         QTRY_COMPARE_WITH_TIMEOUT(body(), QStringLiteral("error"), 20000);
-        QCOMPARE(errorText(), QStringLiteral("The dashboard address is not an HTTPS address; the session "
-                                             "cookie is sent over HTTPS only."));
+        QCOMPARE(errorText(), QStringLiteral("A page that is not an HTTPS address was not opened: "
+                                             "the dashboard opens pages over HTTPS only."));
         QTest::qWait(500);
         QVERIFY2(servers_.requests().empty(), qPrintable(seenPaths()));
         logOutToTheLoginScreen();

@@ -25,6 +25,8 @@ public:
     // says nothing about it.
     static constexpr std::chrono::milliseconds kCookieConfirmationLimit{15000};
 
+    // `certificateRule` is the one every instance of the service applies:
+    // the instance made here, and the same in the spare it may take instead.
     BrowserController(BackendSource backends, QPointer<QQmlEngine> engine, CertificateRule certificateRule,
                       std::chrono::milliseconds cookieConfirmationLimit = kCookieConfirmationLimit);
     ~BrowserController() override;

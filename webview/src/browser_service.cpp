@@ -31,7 +31,22 @@ BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engi
     : backends_(std::move(backends)),
       engine_(std::move(engine)),
       readiness_(std::move(readiness)),
-      spare_(std::make_shared<SpareInstance>(backends_, engine_)) {}
+      spare_(std::make_shared<SpareInstance>(backends_, engine_, askingTheServicesRule())) {}
+
+CertificateRule BrowserService::askingTheServicesRule() const {
+    return [rule = std::weak_ptr<const CertificateRule>(certificateRule_)](
+               const QString& host, const QList<QByteArray>& derChain) {
+        const std::shared_ptr<const CertificateRule> inForce = rule.lock();
+        if (!inForce || !*inForce) {
+            return CertificateDecision{false, QStringLiteral("no certificate rule was given")};
+        }
+        return (*inForce)(host, derChain);
+    };
+}
+
+void BrowserService::setCertificateRule(CertificateRule certificateRule) {
+    *certificateRule_ = std::move(certificateRule);
+}
 
 std::optional<QString> BrowserService::whyBrowserCannotStart() {
     std::optional<QString> problem = readiness_ ? readiness_() : std::nullopt;
@@ -66,14 +81,14 @@ void BrowserService::queryRuntimeVersion(VersionDone done) {
         Qt::QueuedConnection);
 }
 
-std::shared_ptr<Controller> BrowserService::createController(CertificateRule certificateRule) {
-    auto controller = std::make_shared<BrowserController>(backends_, engine_, std::move(certificateRule));
+std::shared_ptr<Controller> BrowserService::createController() {
+    auto controller = std::make_shared<BrowserController>(backends_, engine_, askingTheServicesRule());
     controller->takeSpareFrom(spare_);
     return controller;
 }
 
-void BrowserService::prepareInstance(CertificateRule certificateRule) {
-    spare_->prepare(std::move(certificateRule));
+void BrowserService::prepareInstance() {
+    spare_->prepare();
 }
 
 void BrowserService::discardPreparedInstance() {

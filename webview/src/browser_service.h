@@ -19,14 +19,20 @@ public:
 
     void queryRuntimeVersion(VersionDone done) override;
     std::optional<QString> whyBrowserCannotStart() override;
-    std::shared_ptr<Controller> createController(CertificateRule certificateRule) override;
-    void prepareInstance(CertificateRule certificateRule) override;
+    void setCertificateRule(CertificateRule certificateRule) override;
+    std::shared_ptr<Controller> createController() override;
+    void prepareInstance() override;
     void discardPreparedInstance() override;
 
 private:
+    // What every instance is given: it asks the rule in force at each
+    // decision.
+    CertificateRule askingTheServicesRule() const;
+
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
     ReadinessRule readiness_;
+    std::shared_ptr<CertificateRule> certificateRule_ = std::make_shared<CertificateRule>();
     std::shared_ptr<SpareInstance> spare_;
 };
 

@@ -5,14 +5,9 @@
 namespace orvanta::webview {
 
 bool pageMayOpen(const QUrl& url) {
-    static const QStringList allowed = {QStringLiteral("https"), QStringLiteral("about"),
-                                        QStringLiteral("blob"), QStringLiteral("data")};
-    return url.isValid() && allowed.contains(url.scheme());
-}
-
-QString refusedNavigationNotice() {
-    return QStringLiteral(
-        "A page that is not an HTTPS address was not opened: the dashboard opens pages over HTTPS only.");
+    static const QStringList browsersOwn = {QStringLiteral("about"), QStringLiteral("blob"),
+                                            QStringLiteral("data")};
+    return isHttpsAddress(url) || (url.isValid() && browsersOwn.contains(url.scheme()));
 }
 
 }  // namespace orvanta::webview

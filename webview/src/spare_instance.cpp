@@ -4,8 +4,11 @@
 
 namespace orvanta::webview {
 
-SpareInstance::SpareInstance(BackendSource backends, QPointer<QQmlEngine> engine)
-    : backends_(std::move(backends)), engine_(std::move(engine)) {}
+SpareInstance::SpareInstance(BackendSource backends, QPointer<QQmlEngine> engine,
+                             CertificateRule certificateRule)
+    : backends_(std::move(backends)),
+      engine_(std::move(engine)),
+      certificateRule_(std::move(certificateRule)) {}
 
 SpareInstance::~SpareInstance() {
     // The process is ending: a waiting taker is not called back any more.
@@ -13,7 +16,7 @@ SpareInstance::~SpareInstance() {
     discard();
 }
 
-void SpareInstance::prepare(CertificateRule certificateRule) {
+void SpareInstance::prepare() {
     if (state_->making || state_->made) {
         return;
     }
@@ -22,7 +25,7 @@ void SpareInstance::prepare(CertificateRule certificateRule) {
         return;
     }
     state_->making = true;
-    lookup.backend->createInstance(*engine_, std::move(certificateRule),
+    lookup.backend->createInstance(*engine_, certificateRule_,
                                    [weak = std::weak_ptr<State>(state_), generation = state_->generation](
                                        std::unique_ptr<BrowserInstance> instance, const QString&) {
                                        const auto state = weak.lock();

@@ -21,14 +21,16 @@ public:
     // was discarded meanwhile (the taker then makes its own).
     using Taken = std::function<void(std::unique_ptr<BrowserInstance> instance)>;
 
-    SpareInstance(BackendSource backends, QPointer<QQmlEngine> engine);
+    // The spare applies `certificateRule`, the one every instance of its
+    // service applies, whichever controller takes it.
+    SpareInstance(BackendSource backends, QPointer<QQmlEngine> engine, CertificateRule certificateRule);
     ~SpareInstance();
     SpareInstance(const SpareInstance&) = delete;
     SpareInstance& operator=(const SpareInstance&) = delete;
 
     // Starts making one unless one is made, being made or already waited
     // for. Does nothing when the web engine is not there.
-    void prepare(CertificateRule certificateRule);
+    void prepare();
     // Hands the spare to `taken`: at once when it is made, once it is when
     // it is being made. False, and `taken` never runs, when there is none.
     bool take(Taken taken);
@@ -46,6 +48,7 @@ private:
 
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
+    CertificateRule certificateRule_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 

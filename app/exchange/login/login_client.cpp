@@ -93,15 +93,63 @@ QSslConfiguration tlsTrusting(const TrustPolicy& trust) {
     return tls;
 }
 
-ExchangeError abandoned() {
-    return ExchangeError(Kind::Other, "The login was abandoned");
+// A login's attempt: the form posted through `client`, with a boundary of
+// its own, and how it went in the support log.
+QCoro::Task<HttpResponse> postForm(HttpClient& client, QUrl url, FormFields fields) {
+    const QString attemptName =
+        QStringLiteral("login attempt with the %1 to %2").arg(clientName(client.check()), addressForLog(url));
+    qCInfo(lcLogin).noquote() << attemptName << "starts";
+    QElapsedTimer elapsed;
+    elapsed.start();
+    HttpResponse response;
+    try {
+        response = co_await client.post(std::move(url), encodeMultipartForm(fields, makeBoundary()));
+    } catch (const ExchangeError& error) {
+        logHops(client);
+        // Not a warning yet: a refused certificate is how every login through
+        // a pin begins. The login's own outcome says whether it failed.
+        qCInfo(lcLogin).noquote() << QStringLiteral("%1 failed after %2 ms (%3): %4")
+                                         .arg(attemptName)
+                                         .arg(elapsed.elapsed())
+                                         .arg(kindText(error.kind()), QString::fromUtf8(error.what()));
+        throw;
+    }
+    logHops(client);
+    qCInfo(lcLogin).noquote() << QStringLiteral("%1 answered HTTP %2 in %3 ms, %4 bytes")
+                                     .arg(attemptName)
+                                     .arg(response.statusCode)
+                                     .arg(elapsed.elapsed())
+                                     .arg(response.body.size());
+    co_return response;
+}
+
+// What the support log says of the order's one decision.
+void logDecision(const AttemptReport& report) {
+    if (!report.error || report.client != CertificateCheck::Validating) {
+        return;
+    }
+    if (report.fallbackFollows) {
+        qCInfo(lcLogin) << "the failure is retried once with the fallback client";
+    } else {
+        qCInfo(lcLogin) << "the failure is not one the fallback may retry; the login ends";
+    }
 }
 
 }  // namespace
 
+Attempt postingLoginForm(QUrl url, FormFields fields) {
+    return [url = std::move(url), fields = std::move(fields)](HttpClient& client) {
+        return postForm(client, url, fields);
+    };
+}
+
 LoginClient::LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits,
-                         EnvironmentLookup environment, QObject* parent)
-    : QObject(parent), trust_(std::move(trust)), limits_(limits), environment_(std::move(environment)) {}
+                         EnvironmentLookup environment, AttemptListener listener, QObject* parent)
+    : QObject(parent),
+      trust_(std::move(trust)),
+      limits_(limits),
+      environment_(std::move(environment)),
+      listener_(std::move(listener)) {}
 
 void LoginClient::prepare() const {
     tls();
@@ -123,67 +171,56 @@ std::unique_ptr<HttpClient> LoginClient::fallbackClient() const {
 }
 
 QCoro::Task<ApiResult> LoginClient::postLogin(QUrl url, FormFields fields) {
-    QPointer self(this);
-    // The failure is judged even when this client went while it waited.
-    const std::shared_ptr<const TrustPolicy> trust = trust_;
-    try {
-        ApiResult result = co_await attempt(secureClient(), url, fields);
-        if (!self) {
-            throw abandoned();
-        }
-        co_return result;
-    } catch (const ExchangeError& error) {
-        if (!trust->mayRetryWithFallback(error)) {
-            qCInfo(lcLogin) << "the failure is not one the fallback may retry; the login ends";
-            throw;
-        }
-        qCInfo(lcLogin) << "the failure is retried once with the fallback client";
-    }
-    if (!self) {
-        throw abandoned();
-    }
-    ApiResult result = co_await attempt(fallbackClient(), std::move(url), std::move(fields));
-    if (!self) {
-        throw abandoned();
-    }
-    co_return result;
-}
-
-QCoro::Task<ApiResult> LoginClient::attempt(std::unique_ptr<HttpClient> client, QUrl url, FormFields fields) {
-    QPointer self(this);
-    const QString attemptName = QStringLiteral("login attempt with the %1 to %2")
-                                    .arg(clientName(client->check()), addressForLog(url));
-    qCInfo(lcLogin).noquote() << attemptName << "starts";
-    QElapsedTimer elapsed;
-    elapsed.start();
-    HttpResponse response;
-    try {
-        response = co_await client->post(std::move(url), encodeMultipartForm(fields, makeBoundary()));
-    } catch (const ExchangeError& error) {
-        logHops(*client);
-        // Not a warning yet: a refused certificate is how every login through
-        // a pin begins. The login's own outcome says whether it failed.
-        qCInfo(lcLogin).noquote() << QStringLiteral("%1 failed after %2 ms (%3): %4")
-                                         .arg(attemptName)
-                                         .arg(elapsed.elapsed())
-                                         .arg(kindText(error.kind()), QString::fromUtf8(error.what()));
-        throw;
-    }
-    logHops(*client);
-    qCInfo(lcLogin).noquote() << QStringLiteral("%1 answered HTTP %2 in %3 ms, %4 bytes")
-                                     .arg(attemptName)
-                                     .arg(response.statusCode)
-                                     .arg(elapsed.elapsed())
-                                     .arg(response.body.size());
-    client->close();
-    if (!self) {
-        throw abandoned();
-    }
+    const HttpResponse response =
+        co_await runInOrder(postingLoginForm(std::move(url), std::move(fields)), logDecision);
     std::optional<QString> text = decodeStrictUtf8(response.body);
     if (!text) {
         throw ExchangeError(Kind::Decoding, "The answer from the login service is not valid UTF-8 text");
     }
     co_return ApiResult{response.statusCode, std::move(*text)};
+}
+
+QCoro::Task<HttpResponse> LoginClient::inLoginOrder(Attempt attempt) {
+    return runInOrder(std::move(attempt), {});
+}
+
+QCoro::Task<HttpResponse> LoginClient::runInOrder(Attempt attempt, AttemptListener heard) {
+    QPointer self(this);
+    // The failure is judged even when this client went while it waited.
+    const std::shared_ptr<const TrustPolicy> trust = trust_;
+    std::unique_ptr<HttpClient> client = secureClient();
+    for (;;) {
+        AttemptReport report;
+        report.client = client->check();
+        std::optional<HttpResponse> response;
+        try {
+            response = co_await attempt(*client);
+            report.status = response->statusCode;
+        } catch (const ExchangeError& error) {
+            report.error = error;
+            // One more attempt, and never a third.
+            report.fallbackFollows =
+                report.client == CertificateCheck::Validating && trust->mayRetryWithFallback(error);
+        }
+        client->close();
+        report.hops = client->hops();
+        if (heard) {
+            heard(report);
+        }
+        if (self && listener_) {
+            listener_(report);
+        }
+        if (report.error && !report.fallbackFollows) {
+            throw *report.error;
+        }
+        if (!self) {
+            throw abandonedError();
+        }
+        if (!report.fallbackFollows) {
+            co_return *std::move(response);
+        }
+        client = fallbackClient();
+    }
 }
 
 }  // namespace orvanta::app

@@ -15,10 +15,6 @@ namespace {
 
 using Kind = ExchangeError::Kind;
 
-ExchangeError abandoned() {
-    return ExchangeError(Kind::Other, "The login was abandoned");
-}
-
 }  // namespace
 
 HttpClient::HttpClient(std::shared_ptr<const TrustPolicy> trust, CertificateCheck check,
@@ -70,13 +66,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
             co_await qCoro(hop.get(), &HttpsHop::finished);
         }
         if (!self) {
-            throw abandoned();
+            throw abandonedError();
         }
         HopOutcome outcome = hop->takeOutcome();
         hop.reset();
         hops_.push_back(HopRecord{request.url, outcome.certificate});
         if (closed_) {
-            throw abandoned();
+            throw abandonedError();
         }
         if (outcome.error) {
             throw *outcome.error;

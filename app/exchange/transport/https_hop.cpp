@@ -92,7 +92,8 @@ void HttpsHop::start() {
 
 void HttpsHop::abandon() {
     if (phase_ != Phase::Done) {
-        failWith(Kind::Other, QStringLiteral("The login was abandoned"));
+        outcome_.error = abandonedError();
+        finish();
     }
     if (socket_) {
         socket_->disconnect(this);

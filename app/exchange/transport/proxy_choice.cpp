@@ -6,11 +6,16 @@ namespace {
 
 constexpr quint16 kDefaultProxyPort = 1080;
 
-QString firstSet(const EnvironmentLookup& environment, std::initializer_list<const char*> names) {
+struct Setting {
+    QString variable;
+    QString value;
+};
+
+Setting firstSet(const EnvironmentLookup& environment, std::initializer_list<const char*> names) {
     for (const char* name : names) {
         QString value = environment(name).trimmed();
         if (!value.isEmpty()) {
-            return value;
+            return {QString::fromLatin1(name), std::move(value)};
         }
     }
     return {};
@@ -66,20 +71,23 @@ bool noProxyMatches(const QString& noProxyList, const QString& host) {
 
 ProxyChoice proxyForUrl(const QUrl& url, const EnvironmentLookup& environment) {
     const QString scheme = url.scheme().toLower();
-    QString setting;
+    Setting named;
     QString variable;
     if (scheme == u"http") {
         variable = QStringLiteral("http_proxy");
-        setting = firstSet(environment, {"http_proxy"});
+        named = firstSet(environment, {"http_proxy"});
     } else if (scheme == u"https") {
         variable = QStringLiteral("https_proxy");
-        setting = firstSet(environment, {"https_proxy", "HTTPS_PROXY"});
+        named = firstSet(environment, {"https_proxy", "HTTPS_PROXY"});
     }
-    if (setting.isEmpty() || noProxyMatches(firstSet(environment, {"no_proxy", "NO_PROXY"}), url.host())) {
-        return {};
+    ProxyChoice choice;
+    choice.variable = named.variable;
+    QString setting = named.value;
+    if (setting.isEmpty() ||
+        noProxyMatches(firstSet(environment, {"no_proxy", "NO_PROXY"}).value, url.host())) {
+        return choice;
     }
 
-    ProxyChoice choice;
     if (!setting.contains(u"://")) {
         setting.prepend(u"http://");
     }

@@ -19,6 +19,10 @@ struct ProxyChoice {
     QString password;
     // Why a configured proxy cannot be used; never holds its credentials.
     QString problem;
+    // The variable that named a proxy for the URL's scheme (the lower-case
+    // one wins), also when `no_proxy` then sent the request direct; empty
+    // when none is set.
+    QString variable;
 };
 
 // The proxy for `url` from the usual variables: `<scheme>_proxy` (also in

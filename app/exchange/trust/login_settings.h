@@ -18,6 +18,11 @@ struct LoginSettings {
     std::array<QString, 3> fallbackHosts;
     // SHA-256 digests (32 raw bytes each) of pinned DER certificates.
     std::vector<QByteArray> pinnedSha256;
+    // The certificate authorities (a PEM bundle) the validating client
+    // trusts in place of the system's store; empty, the system's. No
+    // setting of the program fills it: the centre's roots belong in the
+    // system's store, and a test brings its own authority here.
+    QByteArray trustedRootsPem;
 
     // https://<serviceHost>/center/api/center_login_api.php
     QString loginEndpoint() const;

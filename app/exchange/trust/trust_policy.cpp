@@ -27,12 +27,10 @@ QString fingerprintText(const QByteArray& sha256) {
     return QString::fromLatin1(sha256.toHex(':').toUpper());
 }
 
-TrustPolicy::TrustPolicy(const LoginSettings& settings) : TrustPolicy(settings, QByteArray()) {}
-
-TrustPolicy::TrustPolicy(const LoginSettings& settings, QByteArray rootsPem)
+TrustPolicy::TrustPolicy(const LoginSettings& settings)
     : fallbackHosts_(settings.fallbackHosts),
       pinnedSha256_(settings.pinnedSha256),
-      rootsPem_(std::move(rootsPem)) {}
+      rootsPem_(settings.trustedRootsPem) {}
 
 bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
     // The markers are exact and case-sensitive: they catch a TLS failure that

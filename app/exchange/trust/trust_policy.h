@@ -69,13 +69,8 @@ struct HopRecord {
 // configuration.
 class TrustPolicy {
 public:
-    // The settings' fallback hosts and pins; the validating client trusts the
-    // system's roots.
+    // The settings' fallback hosts, pins and trusted roots.
     explicit TrustPolicy(const LoginSettings& settings);
-    // The same, but the validating client trusts exactly the certificate
-    // authorities of `rootsPem` (a PEM bundle) instead of the system's. Only
-    // tests and benchmarks, which bring their own authority, build one.
-    TrustPolicy(const LoginSettings& settings, QByteArray rootsPem);
 
     // May this failure of the validating attempt be retried, once, with the
     // fallback client? Any TLS-layer failure, or a failure whose transport

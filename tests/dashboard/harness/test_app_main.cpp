@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/accessible_extras.h"
+#include "dashboard/browser_preparation.h"
 #include "dashboard/dashboard_services.h"
 #include "dashboard/dashboard_types.h"
 #include "exchange/trust/login_settings.h"
@@ -25,21 +26,21 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
         return;
     }
     static Navigator navigator;
-    const LoginSettings settings = loadLoginSettings(
+    LoginSettings settings = loadLoginSettings(
         [](const char* name) { return qEnvironmentVariable(name); },
         [](const QString& problem) { std::fprintf(stderr, "%s\n", qUtf8Printable(problem)); });
     DashboardScreenServices services;
-    services.browser = publishedBrowserService(*binding);
     // A test that brings its own authority has the policy trust it in place
     // of the system's roots, as the login's transport tests do.
-    QByteArray authority;
     if (const QString path = qEnvironmentVariable("ORVANTA_TEST_AUTHORITY_PEM"); !path.isEmpty()) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
-            authority = file.readAll();
+            settings.trustedRootsPem = file.readAll();
         }
     }
-    services.trust = std::make_shared<const TrustPolicy>(settings, authority);
+    services.browser =
+        browserWithCertificateRule(publishedBrowserService(*binding),
+                                   dashboardCertificateRule(std::make_shared<const TrustPolicy>(settings)));
     services.logout = [] { navigator.logoutToLogin(); };
 
     QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -147,16 +147,21 @@ public:
     // (its user, the environment, the web engine's files): nothing of the web
     // engine is loaded for it, so a screen may ask before its first frame.
     virtual std::optional<QString> whyBrowserCannotStart() { return std::nullopt; }
+    // The application's one rule for the certificates of pages: every
+    // browser instance of this service asks it, whenever it was made (the
+    // one made ahead of need included), so a rule given later holds for
+    // them too. Until one is given, such certificates stay refused.
+    virtual void setCertificateRule(CertificateRule certificateRule) = 0;
     // The controller keeps itself alive while a release is running, so its
     // owner may drop it right after asking for the release.
-    virtual std::shared_ptr<Controller> createController(CertificateRule certificateRule) = 0;
+    virtual std::shared_ptr<Controller> createController() = 0;
     // Starts making one browser instance ahead of need, with a fresh profile
-    // of its own and the rule every dashboard's controller is given: the
-    // next controller to initialise takes it (waiting for it if it is still
-    // being made) instead of making its own. At most one is kept; nothing
-    // happens when the web engine cannot run here. A failed one is not
-    // kept: the controller then makes its own and reports as ever.
-    virtual void prepareInstance(CertificateRule certificateRule) = 0;
+    // of its own: the next controller to initialise takes it (waiting for it
+    // if it is still being made) instead of making its own. At most one is
+    // kept; nothing happens when the web engine cannot run here. A failed
+    // one is not kept: the controller then makes its own and reports as
+    // ever.
+    virtual void prepareInstance() = 0;
     // Destroys the instance made ahead of need, if it was not taken.
     virtual void discardPreparedInstance() = 0;
 

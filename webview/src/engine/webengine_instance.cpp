@@ -112,7 +112,7 @@ void PageBridge::decideNavigation(QObject* request) {
                                                                       : QStringLiteral("page's frame"),
                                             originForLog(navigation->url()));
     if (navigation->isMainFrame()) {
-        setRefusal(refusedNavigationNotice());
+        setRefusal(notHttpsNotice());
     }
 }
 
@@ -271,7 +271,7 @@ std::optional<Failure> WebEngineInstance::loadUrl(const QString& url) {
         return Failure{QStringLiteral("The page address cannot be loaded: %1").arg(url)};
     }
     if (!pageMayOpen(address)) {
-        return Failure{refusedNavigationNotice()};
+        return Failure{notHttpsNotice()};
     }
     loadPending_ = true;
     view_->setProperty("url", address);
