@@ -9,10 +9,8 @@ Page {
     id: root
     objectName: "dashboardWebView"
 
-    property string dashboardUrl
-    property string sessionId
-    property string sessionName
-    property string centerName
+    // The session itself stays in C++: the state takes it when created.
+    readonly property string centerName: dashboardState.centerName
 
     // Read by tests and screenshots: which of the three bodies is shown.
     readonly property string bodyState: dashboardState.hasError ? "error" : (dashboardState.ready ? "page" : "progress")
@@ -20,16 +18,13 @@ Page {
     DashboardWebViewState {
         id: dashboardState
         objectName: "dashboardState"
-        dashboardUrl: root.dashboardUrl
-        sessionId: root.sessionId
-        sessionName: root.sessionName
     }
 
     // The keyboard starts on reload, with its focus ring, where a screen
     // reader hears the screen's title with it: Tab goes to log out and then
     // into the page.
     focus: true
-    Accessible.name: centerName
+    Accessible.name: root.centerName
     // A screen, not one of a set of tabs.
     AccessibleExtras.role: Accessible.Pane
     background: Rectangle {

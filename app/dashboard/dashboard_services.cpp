@@ -1,33 +1,46 @@
 #include "dashboard/dashboard_services.h"
 
-#include <QQmlContext>
+#include <QLoggingCategory>
 #include <QQmlEngine>
-#include <QVariant>
 
+#include "controls/engine_provided.h"
 #include "orvanta/engine_binding.h"
 
 namespace orvanta::app {
 
 namespace {
 
-const QString kContextProperty = QStringLiteral("dashboardScreenServices");
+Q_LOGGING_CATEGORY(lcDashboard, "orvanta.dashboard")
+
+void reportMissing(const char* who) {
+    qCCritical(lcDashboard,
+               "%s was created without dashboard screen services: the composition root provides them "
+               "to the QML engine (DashboardServicesProvider::provide) before any dashboard screen is made",
+               who);
+}
 
 }  // namespace
 
-void provideDashboardScreenServices(QQmlContext& context, const DashboardScreenServices& services) {
-    context.setContextProperty(kContextProperty, QVariant::fromValue(services));
+void DashboardServicesProvider::provide(QQmlEngine& engine, DashboardServicesProvider* provider) {
+    provideTo(engine, provider);
+}
+
+DashboardServicesProvider* DashboardServicesProvider::create(QQmlEngine* engine,
+                                                             QJSEngine* /*scriptEngine*/) {
+    DashboardServicesProvider* provider = providedTo<DashboardServicesProvider>(engine);
+    if (provider == nullptr) {
+        reportMissing("The dashboard screen");
+    }
+    return provider;
 }
 
 DashboardScreenServices providedDashboardScreenServices(const QObject& state) {
-    const QQmlContext* context = qmlContext(&state);
-    const QVariant provided = context ? context->contextProperty(kContextProperty) : QVariant();
-    if (provided.metaType() != QMetaType::fromType<DashboardScreenServices>()) {
-        qFatal(
-            "%s was created without dashboard screen services: provide them on the QML engine's root "
-            "context (provideDashboardScreenServices) before any dashboard screen is made",
-            state.metaObject()->className());
+    if (const DashboardServicesProvider* provider =
+            providedTo<DashboardServicesProvider>(qmlEngine(&state))) {
+        return provider->services();
     }
-    return provided.value<DashboardScreenServices>();
+    reportMissing(state.metaObject()->className());
+    return {};
 }
 
 std::function<webview::Service*()> publishedBrowserService(engine::Binding& binding) {

@@ -1,14 +1,18 @@
 #pragma once
 
-#include <QMetaType>
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "exchange/trust/trust_policy.h"
+#include "login/answer/session_handoff.h"
 #include "orvanta/webview_service.h"
 
-class QObject;
-class QQmlContext;
+class QJSEngine;
+class QQmlEngine;
 
 namespace orvanta::engine {
 class Binding;
@@ -16,26 +20,57 @@ class Binding;
 
 namespace orvanta::app {
 
-// What a dashboard screen needs from outside. The application's entry
-// routine (a test, with fakes) hands them over once, before any screen is
-// made, with provideDashboardScreenServices(); each screen's state takes them
-// from the QML context it is created in. Everything here outlives every
-// screen.
+// The session the last successful login handed over, kept in C++ from the
+// login to the dashboard and dropped at logout: QML never holds it.
+class HandedOverSession {
+public:
+    void handOver(SessionHandoff session) { session_ = std::move(session); }
+    void clear() { session_.reset(); }
+    const std::optional<SessionHandoff>& current() const { return session_; }
+
+private:
+    std::optional<SessionHandoff> session_;
+};
+
+// What a dashboard screen needs from outside. The composition root (a test,
+// with fakes) provides them to the QML engine once, before any screen is
+// made; each screen's state takes them from the engine it is created by.
+// Everything here outlives every screen.
 struct DashboardScreenServices {
     // The browser plug-in's service, or nullptr when none is registered;
     // it holds the rule for the certificates of pages.
     std::function<webview::Service*()> browser;
     // The title bar's logout: every page goes and a fresh login screen shows.
     std::function<void()> logout;
+    // The session a screen made now opens the dashboard with.
+    const HandedOverSession* session = nullptr;
 };
 
-// Gives the services to every dashboard screen created under `context` (the
-// engine's root context, so every screen of the application).
-void provideDashboardScreenServices(QQmlContext& context, const DashboardScreenServices& services);
+// The dashboard screens' services on one QML engine. QML never reads them:
+// each screen's state takes them when it is created.
+class DashboardServicesProvider : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(DashboardServices)
+    QML_SINGLETON
+public:
+    explicit DashboardServicesProvider(DashboardScreenServices services, QObject* parent = nullptr)
+        : QObject(parent), services_(std::move(services)) {}
 
-// The services provided to the QML context `state` was created in. Without
-// any the process stops with a message saying so: a screen without its
-// services is a fault of the set-up, never of the user.
+    const DashboardScreenServices& services() const { return services_; }
+
+    // Gives `provider` to every dashboard screen `engine` creates from now on.
+    static void provide(QQmlEngine& engine, DashboardServicesProvider* provider);
+    // The provider given to `engine`; nullptr, with a message in the log,
+    // when there is none.
+    static DashboardServicesProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+private:
+    DashboardScreenServices services_;
+};
+
+// The services provided to the engine that created `state`. Without any they
+// are empty, and the support log says that the set-up is at fault (never the
+// user); the screen then shows its error body.
 DashboardScreenServices providedDashboardScreenServices(const QObject& state);
 
 // The browser service that the web-view plug-in publishes through the
@@ -44,5 +79,3 @@ DashboardScreenServices providedDashboardScreenServices(const QObject& state);
 std::function<webview::Service*()> publishedBrowserService(engine::Binding& binding);
 
 }  // namespace orvanta::app
-
-Q_DECLARE_METATYPE(orvanta::app::DashboardScreenServices)

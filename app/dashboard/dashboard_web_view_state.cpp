@@ -25,6 +25,12 @@ DashboardWebViewState::DashboardWebViewState(QObject* parent) : QObject(parent) 
 
 void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
+    if (services_.session != nullptr && services_.session->current()) {
+        session_ = *services_.session->current();
+    } else {
+        // The start then fails on the empty address, on the screen.
+        qCWarning(lcDashboard) << "the dashboard was opened without a handed-over session";
+    }
     service_ = services_.browser ? services_.browser() : nullptr;
     if (service_ != nullptr) {
         controller_ = service_->createController();
@@ -90,27 +96,6 @@ DashboardWebViewState::~DashboardWebViewState() {
     }
 }
 
-void DashboardWebViewState::setDashboardUrl(const QString& url) {
-    if (url != dashboardUrl_) {
-        dashboardUrl_ = url;
-        emit sessionChanged();
-    }
-}
-
-void DashboardWebViewState::setSessionId(const QString& id) {
-    if (id != sessionId_) {
-        sessionId_ = id;
-        emit sessionChanged();
-    }
-}
-
-void DashboardWebViewState::setSessionName(const QString& name) {
-    if (name != sessionName_) {
-        sessionName_ = name;
-        emit sessionChanged();
-    }
-}
-
 QObject* DashboardWebViewState::controller() const {
     return controller_ ? controller_->displayBinding() : nullptr;
 }
@@ -128,9 +113,9 @@ QCoro::Task<> DashboardWebViewState::runStart() {
     // The waits below may outlive this state: everything they use is copied.
     webview::Service* service = service_;
     const std::shared_ptr<webview::Controller> controller = controller_;
-    const QString dashboardUrl = dashboardUrl_;
-    const QString sessionName = sessionName_;
-    const QString sessionId = sessionId_;
+    const QString dashboardUrl = session_.dashboardUrl;
+    const QString sessionName = session_.sessionName;
+    const QString sessionId = session_.sessionId;
     std::optional<QString> failure;
     QString failureReason;
     QElapsedTimer elapsed;

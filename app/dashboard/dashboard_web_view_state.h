@@ -20,9 +20,8 @@ class DashboardWebViewState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(QString dashboardUrl READ dashboardUrl WRITE setDashboardUrl NOTIFY sessionChanged)
-    Q_PROPERTY(QString sessionId READ sessionId WRITE setSessionId NOTIFY sessionChanged)
-    Q_PROPERTY(QString sessionName READ sessionName WRITE setSessionName NOTIFY sessionChanged)
+    // The one value of the session the screen shows; the rest stays in C++.
+    Q_PROPERTY(QString centerName READ centerName CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     Q_PROPERTY(bool hasError READ hasError NOTIFY errorChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
@@ -39,12 +38,10 @@ public:
     // Releases the controller without waiting for the release.
     ~DashboardWebViewState() override;
 
-    QString dashboardUrl() const { return dashboardUrl_; }
-    void setDashboardUrl(const QString& url);
-    QString sessionId() const { return sessionId_; }
-    void setSessionId(const QString& id);
-    QString sessionName() const { return sessionName_; }
-    void setSessionName(const QString& name);
+    // The session the screen opens the dashboard with, taken from the
+    // services when the state is created.
+    const SessionHandoff& session() const { return session_; }
+    QString centerName() const { return session_.centerName; }
     bool ready() const { return ready_; }
     bool hasError() const { return error_.has_value(); }
     QString error() const { return error_.value_or(QString()); }
@@ -64,13 +61,12 @@ public:
     // Leaves for a fresh login screen; nothing is sent to the service.
     Q_INVOKABLE void logout();
 
-    // Takes the services from the QML context the state is created in and
-    // creates the browser controller.
+    // Takes the services and the handed-over session provided to the QML
+    // engine that creates the state, and creates the browser controller.
     void classBegin() override;
     void componentComplete() override {}
 
 signals:
-    void sessionChanged();
     void readyChanged();
     void errorChanged();
     void pageNoticeChanged();
@@ -86,9 +82,7 @@ private:
     DashboardScreenServices services_;
     webview::Service* service_ = nullptr;
     std::shared_ptr<webview::Controller> controller_;
-    QString dashboardUrl_;
-    QString sessionId_;
-    QString sessionName_;
+    SessionHandoff session_;
     bool started_ = false;
     bool ready_ = false;
     std::optional<QString> error_;

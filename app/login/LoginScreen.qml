@@ -126,7 +126,7 @@ Page {
                         objectName: "logo"
                         anchors.fill: parent
                         anchors.margins: 6
-                        source: appAssetsUrl + "/assets/logo.png"
+                        source: LoginServices.assetsUrl + "/assets/logo.png"
                         // Decoded at the size it is shown, scaled smoothly
                         // once: no mipmaps to build for the first frame.
                         sourceSize.width: parent.implicitWidth - 2 * anchors.margins

@@ -79,7 +79,7 @@ public:
     // The login action; reports every failure itself.
     QCoro::Task<> login();
 
-    // Takes the services from the QML context the state is created in.
+    // Takes the services provided to the QML engine that creates the state.
     void classBegin() override;
     // Starts finding the adapter address and asks whether the browser can
     // start here.

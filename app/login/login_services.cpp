@@ -1,31 +1,43 @@
 #include "login/login_services.h"
 
-#include <QQmlContext>
+#include <QLoggingCategory>
 #include <QQmlEngine>
-#include <QVariant>
+
+#include "controls/engine_provided.h"
 
 namespace orvanta::app {
 
 namespace {
 
-const QString kContextProperty = QStringLiteral("loginScreenServices");
+Q_LOGGING_CATEGORY(lcLogin, "orvanta.login")
+
+void reportMissing(const char* who) {
+    qCCritical(lcLogin,
+               "%s was created without login screen services: the composition root provides them to "
+               "the QML engine (LoginServicesProvider::provide) before any login screen is made",
+               who);
+}
 
 }  // namespace
 
-void provideLoginScreenServices(QQmlContext& context, const LoginScreenServices& services) {
-    context.setContextProperty(kContextProperty, QVariant::fromValue(services));
+void LoginServicesProvider::provide(QQmlEngine& engine, LoginServicesProvider* provider) {
+    provideTo(engine, provider);
+}
+
+LoginServicesProvider* LoginServicesProvider::create(QQmlEngine* engine, QJSEngine* /*scriptEngine*/) {
+    LoginServicesProvider* provider = providedTo<LoginServicesProvider>(engine);
+    if (provider == nullptr) {
+        reportMissing("The login screen");
+    }
+    return provider;
 }
 
 LoginScreenServices providedLoginScreenServices(const QObject& state) {
-    const QQmlContext* context = qmlContext(&state);
-    const QVariant provided = context ? context->contextProperty(kContextProperty) : QVariant();
-    if (provided.metaType() != QMetaType::fromType<LoginScreenServices>()) {
-        qFatal(
-            "%s was created without login screen services: provide them on the QML engine's root "
-            "context (provideLoginScreenServices) before any login screen is made",
-            state.metaObject()->className());
+    if (const LoginServicesProvider* provider = providedTo<LoginServicesProvider>(qmlEngine(&state))) {
+        return provider->services();
     }
-    return provided.value<LoginScreenServices>();
+    reportMissing(state.metaObject()->className());
+    return {};
 }
 
 }  // namespace orvanta::app

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QMetaType>
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "login/answer/session_handoff.h"
 
-class QObject;
-class QQmlContext;
+class QJSEngine;
+class QQmlEngine;
 
 namespace orvanta::app {
 
@@ -22,10 +25,10 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
-// What a login screen needs from outside. The application's entry routine
-// (a test, with fakes) hands them over once, before any screen is made, with
-// provideLoginScreenServices(); each screen's state takes them from the QML
-// context it is created in. Everything here outlives every screen.
+// What a login screen needs from outside. The composition root (a test, with
+// fakes) provides them to the QML engine once, before any screen is made;
+// each screen's state takes them from the engine it is created by.
+// Everything here outlives every screen.
 struct LoginScreenServices {
     ProcessRunner* processRunner = nullptr;
     LoginExchange* loginExchange = nullptr;
@@ -46,17 +49,38 @@ struct LoginScreenServices {
     // when it can, or when nobody can tell. Cheap: it loads no browser. May
     // be empty.
     std::function<std::optional<QString>()> browserProblem;
+    // The folder the application's assets (the logo) are read from.
+    QUrl assetsUrl;
 };
 
-// Gives the services to every login screen created under `context` (the
-// engine's root context, so every screen of the application).
-void provideLoginScreenServices(QQmlContext& context, const LoginScreenServices& services);
+// The login screens' services on one QML engine: QML reads the assets'
+// address from it (the singleton LoginServices), each screen's state takes
+// the rest when it is created.
+class LoginServicesProvider : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LoginServices)
+    QML_SINGLETON
+    Q_PROPERTY(QString assetsUrl READ assetsUrl CONSTANT)
+public:
+    explicit LoginServicesProvider(LoginScreenServices services, QObject* parent = nullptr)
+        : QObject(parent), services_(std::move(services)) {}
 
-// The services provided to the QML context `state` was created in. Without
-// any the process stops with a message saying so: a screen without its
-// services is a fault of the set-up, never of the user.
+    const LoginScreenServices& services() const { return services_; }
+    QString assetsUrl() const { return services_.assetsUrl.toString(); }
+
+    // Gives `provider` to every login screen `engine` creates from now on.
+    static void provide(QQmlEngine& engine, LoginServicesProvider* provider);
+    // The provider given to `engine`, for QML; nullptr, with a message in the
+    // log, when there is none.
+    static LoginServicesProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+private:
+    LoginScreenServices services_;
+};
+
+// The services provided to the engine that created `state`. Without any they
+// are empty, and the support log says that the set-up is at fault (never the
+// user); the screen then shows every action failing.
 LoginScreenServices providedLoginScreenServices(const QObject& state);
 
 }  // namespace orvanta::app
-
-Q_DECLARE_METATYPE(orvanta::app::LoginScreenServices)

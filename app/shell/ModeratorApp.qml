@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Orvanta.Controls
 import Orvanta.Login
+import Orvanta.Shell
 
 // The application shell: title, an always-dark Material theme and the
 // navigator, whose first page is the login screen.
@@ -33,12 +34,11 @@ Item {
     }
 
     Connections {
-        target: appNavigator
+        target: AppNavigator
         // The dashboard's page is loaded when a login first succeeds, not at
-        // start.
-        function onDashboardRequested(dashboardProperties) {
-            navigator.replace(navigator.currentItem, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml",
-                              dashboardProperties)
+        // start; it takes the session from its services.
+        function onDashboardRequested() {
+            navigator.replace(navigator.currentItem, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml")
         }
         function onFreshLoginRequested() {
             navigator.replace(null, loginScreen)

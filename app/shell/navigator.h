@@ -1,37 +1,41 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QString>
-#include <QVariantMap>
 
-#include "login/answer/session_handoff.h"
+class QJSEngine;
+class QQmlEngine;
 
 namespace orvanta::app {
 
-// The shell's navigator of page routes. The entry routine wires the
-// screens' hand-off and logout to it; the shell's QML, which finds it as the
-// root context property "appNavigator", carries out the requests on its
-// StackView. No screen knows it.
+// The shell's navigator of page routes. The composition root wires the
+// screens' hand-off and logout to it; the shell's QML, which reaches it as
+// the singleton AppNavigator, carries out the requests on its StackView. No
+// screen knows it, and it carries no session: the dashboard takes that from
+// its services.
 class Navigator : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(AppNavigator)
+    QML_SINGLETON
 public:
-    using QObject::QObject;
+    // No default constructor: QML would make a navigator of its own with it
+    // (Qt 6.4 prefers that to create()) that nobody else knows.
+    explicit Navigator(QObject* parent) : QObject(parent) {}
 
-    // Replaces the current page (the login screen) with the dashboard opened
-    // on the session.
-    void replaceWithDashboard(const SessionHandoff& session) {
-        emit dashboardRequested({{QStringLiteral("dashboardUrl"), session.dashboardUrl},
-                                 {QStringLiteral("sessionId"), session.sessionId},
-                                 {QStringLiteral("sessionName"), session.sessionName},
-                                 {QStringLiteral("centerName"), session.centerName}});
-    }
+    // Replaces the current page (the login screen) with the dashboard.
+    void showDashboard() { emit dashboardRequested(); }
 
     // Removes every page and shows a fresh login screen.
     Q_INVOKABLE void logoutToLogin() { emit freshLoginRequested(); }
 
+    // Gives `navigator` to the shell that `engine` creates.
+    static void provide(QQmlEngine& engine, Navigator* navigator);
+    // The navigator given to `engine`; nullptr, with a message in the log,
+    // when there is none.
+    static Navigator* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
 signals:
-    // The dashboard page's construction values, by property name.
-    void dashboardRequested(const QVariantMap& dashboardProperties);
+    void dashboardRequested();
     void freshLoginRequested();
 };
 

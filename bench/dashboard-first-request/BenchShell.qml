@@ -18,11 +18,6 @@ Item {
     // routine has returned: open the dashboard on the next turn of the loop,
     // as a login would, when the plug-in is there.
     Component.onCompleted: Qt.callLater(function() {
-        navigator.push("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {
-            dashboardUrl: benchDashboardUrl,
-            sessionId: benchSessionId,
-            sessionName: benchSessionName,
-            centerName: benchCenterName
-        }, StackView.Immediate)
+        navigator.push("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {}, StackView.Immediate)
     })
 }

@@ -53,12 +53,12 @@ public:
     int ended = 0;
 };
 
-// Makes a login screen's state the way QML does: in a context that holds the
+// Makes a login screen's state the way QML does: by an engine that holds the
 // given services, begun and then completed, which starts discovery.
 std::unique_ptr<LoginScreenState> createState(QQmlEngine& engine, ProcessRunner* runner) {
     LoginScreenServices services;
     services.processRunner = runner;
-    provideLoginScreenServices(*engine.rootContext(), services);
+    LoginServicesProvider::provide(engine, new LoginServicesProvider(services, &engine));
     auto state = std::make_unique<LoginScreenState>();
     QQmlEngine::setContextForObject(state.get(), engine.rootContext());
     state->classBegin();

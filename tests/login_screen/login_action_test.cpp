@@ -3,11 +3,15 @@
 // the hand-off to the dashboard), the busy flag, the diagnostic lines, and a
 // screen that goes while the exchange runs.
 #include <QGuiApplication>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QQuickItem>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
+#include "dashboard/dashboard_web_view_state.h"
 #include "screen_harness.h"
 
 using namespace orvanta::app;
@@ -83,6 +87,57 @@ QStringList handoff(const QString& url, const QString& id, const QString& name, 
     return {url, id, name, centre};
 }
 
+// Every property of every object QML can reach from `root` (children, visual
+// children and objects held in properties), declared or dynamic, whose value
+// is a text containing `needle`, as "class.property".
+QStringList propertiesHolding(QObject* root, const QString& needle) {
+    QStringList found;
+    QSet<QObject*> seen;
+    std::function<void(QObject*)> visit;
+    const std::function<void(QObject*, const QString&, const QVariant&)> inspect =
+        [&](QObject* owner, const QString& name, const QVariant& value) {
+            if (value.canConvert<QObject*>() &&
+                value.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+                visit(value.value<QObject*>());
+            } else if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+                for (const QVariant& item : value.toMap()) {
+                    inspect(owner, name, item);
+                }
+            } else if (value.metaType() == QMetaType::fromType<QVariantList>()) {
+                for (const QVariant& item : value.toList()) {
+                    inspect(owner, name, item);
+                }
+            } else if (value.toString().contains(needle)) {
+                found << QStringLiteral("%1.%2").arg(QString::fromLatin1(owner->metaObject()->className()),
+                                                     name);
+            }
+        };
+    visit = [&](QObject* object) {
+        if (object == nullptr || seen.contains(object)) {
+            return;
+        }
+        seen.insert(object);
+        const QMetaObject* type = object->metaObject();
+        for (int i = 0; i < type->propertyCount(); ++i) {
+            const QMetaProperty property = type->property(i);
+            inspect(object, QString::fromLatin1(property.name()), property.read(object));
+        }
+        for (const QByteArray& name : object->dynamicPropertyNames()) {
+            inspect(object, QString::fromLatin1(name), object->property(name.constData()));
+        }
+        if (auto* item = qobject_cast<QQuickItem*>(object)) {
+            for (QQuickItem* child : item->childItems()) {
+                visit(child);
+            }
+        }
+        for (QObject* child : object->children()) {
+            visit(child);
+        }
+    };
+    visit(root);
+    return found;
+}
+
 }  // namespace
 
 class LoginActionTest : public QObject {
@@ -98,6 +153,7 @@ private slots:
     void screenGoneWhileExchangeRuns_data();
     void screenGoneWhileExchangeRuns();
     void successReplacesLoginWithDashboardInShell();
+    void sessionIdReachesNoQmlObject();
     void loginIsPreparedOncePerScreenWhenTypingBegins();
 };
 
@@ -416,7 +472,7 @@ void LoginActionTest::screenGoneWhileExchangeRuns() {
     QVERIFY(first->loading());
 
     // The shell shows a fresh login screen; the first one is disposed of.
-    shell.navigator.logoutToLogin();
+    shell.navigator().logoutToLogin();
     QTRY_VERIFY(!first);
     QTRY_VERIFY(shell.state());
     QPointer<LoginScreenState> second = shell.state();
@@ -457,9 +513,12 @@ void LoginActionTest::successReplacesLoginWithDashboardInShell() {
 
     QQuickItem* dashboard = nullptr;
     QTRY_VERIFY((dashboard = shell.byObjectName(QStringLiteral("dashboardWebView"))));
-    QCOMPARE(dashboard->property("dashboardUrl").toString(), QStringLiteral("https://c.test/d"));
-    QCOMPARE(dashboard->property("sessionId").toString(), QStringLiteral("s1"));
-    QCOMPARE(dashboard->property("sessionName").toString(), QStringLiteral("SID"));
+    // The session reached the dashboard's state in C++; QML shows the centre.
+    auto* dashboardState = dashboard->findChild<DashboardWebViewState*>(QStringLiteral("dashboardState"));
+    QVERIFY(dashboardState);
+    QCOMPARE(dashboardState->session().dashboardUrl, QStringLiteral("https://c.test/d"));
+    QCOMPARE(dashboardState->session().sessionId, QStringLiteral("s1"));
+    QCOMPARE(dashboardState->session().sessionName, QStringLiteral("SID"));
     QCOMPARE(dashboard->property("centerName").toString(), QStringLiteral("North"));
     // The login page is replaced, not covered, and its busy flag came down
     // before it went.
@@ -468,6 +527,33 @@ void LoginActionTest::successReplacesLoginWithDashboardInShell() {
     QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
     QCOMPARE(navigator->property("depth").toInt(), 1);
     QVERIFY(!shell.errorDialog());
+}
+
+void LoginActionTest::sessionIdReachesNoQmlObject() {
+    const QString sessionId = QStringLiteral("7f3c9e1a-session-id-b2d4");
+    const QString centre = QStringLiteral("Northfield Examination Centre");
+    ScreenHarness shell(kShellUrl);
+    shell.discover(kAddress);
+    QTRY_VERIFY(shell.state() && !shell.state()->macLoading());
+    typeCredentials(shell, QStringLiteral("mod-1"), QStringLiteral("secret"));
+    shell.exchange.answerWith(ApiResult{
+        200, QStringLiteral(R"({"success":true,"session_id":"%1","session_name":"SID","center_name":"%2",)"
+                            R"("dashboard_url":"https://c.test/d"})")
+                 .arg(sessionId, centre)});
+    shell.click(shell.byAccessibleName(QStringLiteral("LOGIN")));
+    QQuickItem* dashboard = nullptr;
+    QTRY_VERIFY((dashboard = shell.byObjectName(QStringLiteral("dashboardWebView"))));
+    QTRY_VERIFY(!shell.loginScreen());
+    QTRY_COMPARE(dashboard->property("bodyState").toString(), QStringLiteral("error"));
+
+    // The walk finds what QML does hold (the centre's name, shown in the
+    // title), but not the session id, which only the state keeps in C++.
+    QVERIFY(!propertiesHolding(shell.view().rootObject(), centre).isEmpty());
+    QCOMPARE(propertiesHolding(shell.view().rootObject(), sessionId), QStringList());
+    QCOMPARE(propertiesHolding(shell.view().contentItem(), sessionId), QStringList());
+    auto* dashboardState = dashboard->findChild<DashboardWebViewState*>(QStringLiteral("dashboardState"));
+    QVERIFY(dashboardState);
+    QCOMPARE(dashboardState->session().sessionId, sessionId);
 }
 
 void LoginActionTest::loginIsPreparedOncePerScreenWhenTypingBegins() {
@@ -487,7 +573,7 @@ void LoginActionTest::loginIsPreparedOncePerScreenWhenTypingBegins() {
     QCOMPARE(shell.loginPreparations, 1);
 
     // A fresh login screen, after a log-out, asks again once typing begins.
-    shell.navigator.logoutToLogin();
+    shell.navigator().logoutToLogin();
     QTRY_VERIFY(shell.state() && shell.state()->userIdController()->text().isEmpty());
     QCOMPARE(shell.loginPreparations, 1);
     shell.typeInto(shell.byAccessibleName(QStringLiteral("Password")), QStringLiteral("s"));

@@ -7,10 +7,14 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "controls/accessible_extras.h"
+#include "discovery/adapter_listing.h"
 #include "login/answer/login_answer.h"
 #include "screen_harness.h"
 
@@ -64,6 +68,8 @@ private slots:
     void cardTakesAtMost440PixelsAndNarrowsWithWindow();
     void lowWindowScrollsToLogin();
     void discoveryEndingAfterScreenWentChangesNothing();
+    void screenMadeWithoutServicesSaysSoAndFailsInSight_data();
+    void screenMadeWithoutServicesSaysSoAndFailsInSight();
     void saysBeforeLoginWhyTheDashboardCannotOpen();
 };
 
@@ -462,6 +468,39 @@ void LoginScreenTest::discoveryEndingAfterScreenWentChangesNothing() {
     screen->discover(kAddress);
     QCoreApplication::processEvents();
     QVERIFY(!state);
+}
+
+void LoginScreenTest::screenMadeWithoutServicesSaysSoAndFailsInSight_data() {
+    QTest::addColumn<QUrl>("screen");
+    QTest::addColumn<QString>("logged");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("login") << kLoginScreenUrl << QStringLiteral("created without login screen services")
+                           << QStringLiteral("loginScreenState") << QByteArray("macAddress")
+                           << kMacError.toString();
+    QTest::newRow("dashboard") << QUrl(QStringLiteral("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml"))
+                               << QStringLiteral("created without dashboard screen services")
+                               << QStringLiteral("dashboardWebView") << QByteArray("bodyState")
+                               << QStringLiteral("error");
+}
+
+void LoginScreenTest::screenMadeWithoutServicesSaysSoAndFailsInSight() {
+    QFETCH(QUrl, screen);
+    QFETCH(QString, logged);
+    QFETCH(QString, objectName);
+    QFETCH(QByteArray, property);
+    QFETCH(QString, shown);
+    // A set-up fault: the screen's modules are there, its services are not.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(logged));
+    QQuickView view;
+    addModuleImportPath(*view.engine());
+    view.setSource(screen);
+    QCOMPARE(view.status(), QQuickView::Ready);
+    QObject* root = view.rootObject();
+    QObject* shownBy = root->objectName() == objectName ? root : root->findChild<QObject*>(objectName);
+    QVERIFY(shownBy);
+    QTRY_COMPARE(shownBy->property(property.constData()).toString(), shown);
 }
 
 int main(int argc, char** argv) {

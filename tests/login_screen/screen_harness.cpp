@@ -1,7 +1,6 @@
 #include "screen_harness.h"
 
 #include <QAccessible>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -10,7 +9,6 @@
 #include <functional>
 
 #include "controls/accessible_extras.h"
-#include "dashboard/dashboard_services.h"
 #include "shell/app_types.h"
 
 namespace orvanta::app::testing {
@@ -52,38 +50,33 @@ void prepareScreenTests() {
     registerAppTypes();
 }
 
-ScreenHarness::ScreenHarness(const QUrl& root, QSize size) {
-    LoginScreenServices services;
-    services.processRunner = &runner;
-    services.loginExchange = &exchange;
-    services.clipboard = &clipboard;
-    services.openDashboard = [this](const SessionHandoff& session) {
-        handoffs.append(session);
-        navigator.replaceWithDashboard(session);
-    };
-    services.loginEndpoint = kLoginEndpoint;
-    services.defaultDashboardUrl = kDefaultDashboardUrl;
-    services.debugPrint = [this](const QString& line) { printed.append(line); };
-    services.prepareForLogin = [this] { ++loginPreparations; };
-    services.browserProblem = [] { return browserProblemForNewScreens; };
+AppParts ScreenHarness::fakeParts() {
+    AppParts parts;
+    // The service the fakes stand in for, whatever the environment holds.
+    parts.environment = [](const char*) { return QString(); };
+    LoginSettings settings;
+    settings.serviceHost = QUrl(kLoginEndpoint).host();
+    parts.settings = settings;
+    parts.processRunner = &runner;
+    parts.loginExchange = &exchange;
+    parts.clipboard = &clipboard;
     // Without the engine's browser plug-in a dashboard shows its error body,
     // which is enough to see what a login handed over.
-    DashboardScreenServices dashboardServices;
-    dashboardServices.browser = [] { return nullptr; };
-    dashboardServices.logout = [this] { navigator.logoutToLogin(); };
+    parts.browser = [] { return nullptr; };
+    parts.debugPrint = [this](const QString& line) { printed.append(line); };
+    parts.prepareForLogin = [this] { ++loginPreparations; };
+    parts.browserProblem = [] { return browserProblemForNewScreens; };
+    parts.sessionObserver = [this](const SessionHandoff& session) { handoffs.append(session); };
+    parts.assetsUrl = QUrl::fromLocalFile(QStringLiteral(ORVANTA_TEST_ASSETS_FOLDER));
+    return parts;
+}
 
+ScreenHarness::ScreenHarness(const QUrl& root, QSize size) : composition_(fakeParts()) {
     view_ = std::make_unique<QQuickView>();
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->resize(size);
-    // The same path as the application's: every screen takes its services
-    // from the root context when QML creates it.
-    addModuleImportPath(*view_->engine());
-    QQmlContext* context = view_->engine()->rootContext();
-    provideLoginScreenServices(*context, services);
-    provideDashboardScreenServices(*context, dashboardServices);
-    context->setContextProperty(QStringLiteral("appNavigator"), &navigator);
-    context->setContextProperty(QStringLiteral("appAssetsUrl"),
-                                QUrl::fromLocalFile(QStringLiteral(ORVANTA_TEST_ASSETS_FOLDER)).toString());
+    // The same composition as the application's, with fakes for its parts.
+    composition_.registerWith(*view_->engine());
     view_->setSource(root);
     if (view_->status() != QQuickView::Ready) {
         qWarning() << view_->errors();

@@ -14,6 +14,7 @@
 
 #include "fakes.h"
 #include "login/login_screen_state.h"
+#include "shell/app_composition.h"
 #include "shell/app_types.h"
 #include "shell/navigator.h"
 
@@ -65,17 +66,23 @@ public:
     QString errorMessage() const;
     int openErrorDialogCount() const;
 
+    // What a successful login does, as if one had handed over `session`.
+    void openDashboard(const SessionHandoff& session) { composition_.openDashboard(session); }
+    Navigator& navigator() { return composition_.navigator(); }
+
     FakeProcessRunner runner;
     FakeLoginExchange exchange;
     FakeClipboard clipboard;
-    Navigator navigator;
-    // Every session a login handed over, in order; each is also passed on to
-    // the navigator, as the shell does.
+    // Every session a login handed over, in order; each also opened the
+    // dashboard, as in the application.
     QList<SessionHandoff> handoffs;
     QStringList printed;
     int loginPreparations = 0;
 
 private:
+    AppParts fakeParts();
+
+    AppComposition composition_;
     std::unique_ptr<QQuickView> view_;
 };
 

@@ -97,7 +97,7 @@ void ShellTest::logoutShowsFreshLoginScreen() {
     shell.click(shell.byAccessibleName(QStringLiteral("Show password")));
     QPointer<LoginScreenState> first = shell.state();
 
-    shell.navigator.logoutToLogin();
+    shell.navigator().logoutToLogin();
     QTRY_VERIFY(!first);
     QTRY_VERIFY(shell.state());
     LoginScreenState* fresh = shell.state();

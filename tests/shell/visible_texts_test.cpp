@@ -197,9 +197,9 @@ void VisibleTextsTest::screenShowsWhatModeratorReads() {
         shell.click(shell.byAccessibleName(QStringLiteral("Copy MAC address")));
     }
     if (scene == Scene::Dashboard) {
-        shell.navigator.replaceWithDashboard(
-            SessionHandoff{QStringLiteral("https://centre.test/center/dashboard.php"),
-                           QStringLiteral("s3cr3t"), QStringLiteral("PHPSESSID"), QStringLiteral("North")});
+        shell.openDashboard(SessionHandoff{QStringLiteral("https://centre.test/center/dashboard.php"),
+                                           QStringLiteral("s3cr3t"), QStringLiteral("PHPSESSID"),
+                                           QStringLiteral("North")});
         QTRY_VERIFY(shell.byObjectName(QStringLiteral("dashboardError")));
         QTRY_VERIFY(!shell.loginScreen());
     }

@@ -1,21 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvanta.Shell
 
 Item {
     id: shell
     objectName: "testShell"
     Material.theme: Material.Dark
     Material.background: "#0F0E17"
-
-    function openDashboard(dashboardUrl, sessionId, sessionName, centerName) {
-        navigator.replace(null, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {
-            dashboardUrl: dashboardUrl,
-            sessionId: sessionId,
-            sessionName: sessionName,
-            centerName: centerName
-        }, StackView.Immediate)
-    }
 
     StackView {
         id: navigator
@@ -33,7 +25,10 @@ Item {
     }
 
     Connections {
-        target: appNavigator
+        target: AppNavigator
+        function onDashboardRequested() {
+            navigator.replace(null, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {}, StackView.Immediate)
+        }
         function onFreshLoginRequested() {
             navigator.replace(null, loginStandIn, {}, StackView.Immediate)
         }

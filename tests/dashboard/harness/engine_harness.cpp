@@ -1,5 +1,7 @@
 #include "engine_harness.h"
 
+#include <dlfcn.h>
+
 #include <QQmlProperty>
 #include <cstdio>
 
@@ -31,8 +33,20 @@ OrvantaPluginRegistrarRef EngineHarness::registrar() const {
 
 void EngineHarness::openDashboard(const QString& url, const QString& sessionId, const QString& sessionName,
                                   const QString& centerName) const {
-    QMetaObject::invokeMethod(shell, "openDashboard", Q_ARG(QVariant, url), Q_ARG(QVariant, sessionId),
-                              Q_ARG(QVariant, sessionName), Q_ARG(QVariant, centerName));
+    // The stand-in application hands the session over in C++, as a login
+    // does; the engine has it loaded already.
+    using OpenDashboard = void (*)(const char*, const char*, const char*, const char*);
+    void* app = dlopen(ORVANTA_TEST_APP_PATH, RTLD_NOW | RTLD_NOLOAD);
+    auto open = app ? reinterpret_cast<OpenDashboard>(dlsym(app, "orvanta_test_open_dashboard")) : nullptr;
+    if (open == nullptr) {
+        qWarning("the stand-in application is not loaded: %s", dlerror());
+    } else {
+        open(url.toUtf8().constData(), sessionId.toUtf8().constData(), sessionName.toUtf8().constData(),
+             centerName.toUtf8().constData());
+    }
+    if (app != nullptr) {
+        dlclose(app);
+    }
 }
 
 QQuickItem* EngineHarness::navigator() const {
