@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <memory>
 
-#include "backend_loader.h"
-#include "browser_backend.h"
-#include "engine/process_surroundings.h"
 #include "exchange/transport/exchange_limits.h"
+#include "webview/backend_loader.h"
+#include "webview/browser_backend.h"
+#include "webview/engine/process_surroundings.h"
 
 namespace orvanta::check {
 
