@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
 #include <QSaveFile>
@@ -31,6 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace orvanta;
+
+Q_LOGGING_CATEGORY(lcCheck, "orvanta.check")
 
 constexpr char kUsage[] =
     "Usage: orvanta-check [--json] [--report FILE]\n"
@@ -186,8 +189,8 @@ check::SupportFacts supportFacts(const app::EnvironmentLookup& environment,
 bool writeReport(const QString& path, const QString& text) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        std::fprintf(stderr, "orvanta-check: the report could not be written to %s: %s\n",
-                     qUtf8Printable(path), qUtf8Printable(file.errorString()));
+        qCWarning(lcCheck).noquote()
+            << QStringLiteral("the report could not be written to %1: %2").arg(path, file.errorString());
         return false;
     }
     return true;

@@ -61,6 +61,69 @@ bool waitUntil(const std::shared_ptr<PageLoad>& load, const QDeadlineTimer& dead
     return done();
 }
 
+// The web engine part, loaded from beside the plug-in, which is beside the
+// program (so is the check), and its runtime's version; null, with the
+// failure in `facts`, when either is missing.
+BrowserBackend* engineBackend(WebEngineFacts& facts) {
+    const webview::BackendLookup lookup =
+        webview::loadWebEngineBackendFrom(QCoreApplication::applicationDirPath());
+    if (lookup.backend == nullptr) {
+        facts.failure = lookup.problem;
+        return nullptr;
+    }
+    if (const std::optional<QString> version = lookup.backend->runtimeVersion()) {
+        facts.version = *version;
+    } else {
+        facts.failure = QStringLiteral("The web engine reports no runtime.");
+        return nullptr;
+    }
+    return lookup.backend;
+}
+
+// Creates the browser into `load`; the failure, if it was not created.
+std::optional<QString> createBrowser(BrowserBackend& backend, const std::shared_ptr<PageLoad>& load,
+                                     const QDeadlineTimer& deadline, const QString& waited) {
+    // The browser's page item lives in this engine for the rest of the run.
+    static QQmlEngine* const engine = new QQmlEngine();
+    backend.createInstance(
+        *engine,
+        [](const QString&, const QList<QByteArray>&) {
+            return CertificateDecision{false, QStringLiteral("the readiness check loads a local page only")};
+        },
+        [load](std::unique_ptr<BrowserInstance> instance, QString problem) {
+            load->instance = std::move(instance);
+            load->problem = std::move(problem);
+            load->created = true;
+            load->wake();
+        });
+    if (!waitUntil(load, deadline, [&load] { return load->created; })) {
+        return QStringLiteral("The browser was not created %1.").arg(waited);
+    }
+    if (!load->instance) {
+        return load->problem;
+    }
+    return std::nullopt;
+}
+
+// Loads the test page and reads its title into `load`; the failure, if the
+// title could not be read.
+std::optional<QString> readTestPageTitle(const std::shared_ptr<PageLoad>& load,
+                                         const QDeadlineTimer& deadline, const QString& waited) {
+    if (const std::optional<webview::Failure> refused =
+            load->instance->loadUrl(QString::fromLatin1(kTestPage))) {
+        return refused->description;
+    }
+    // The script waits for the document the load opens.
+    load->instance->runScript(QStringLiteral("document.title"), [load](QVariant title) {
+        load->title = std::move(title);
+        load->wake();
+    });
+    if (!waitUntil(load, deadline, [&load] { return load->title.has_value(); })) {
+        return QStringLiteral("The test page did not load %1.").arg(waited);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
@@ -76,59 +139,20 @@ WebEngineFacts probeWebEngine(std::chrono::milliseconds limit) {
     clock.start();
     const QDeadlineTimer deadline(limit);
     const QString waited = QStringLiteral("within %1").arg(app::describeLimit(limit));
-    // The plug-in loads its engine part from beside itself, which is beside
-    // the program; so does the check.
-    const webview::BackendLookup lookup =
-        webview::loadWebEngineBackendFrom(QCoreApplication::applicationDirPath());
-    BrowserBackend* backend = lookup.backend;
+    BrowserBackend* backend = engineBackend(facts);
     if (backend == nullptr) {
-        facts.failure = lookup.problem;
         return facts;
     }
-    if (const std::optional<QString> version = backend->runtimeVersion()) {
-        facts.version = *version;
-    } else {
-        facts.failure = QStringLiteral("The web engine reports no runtime.");
-        return facts;
-    }
-
-    // The browser's page item lives in this engine for the rest of the run.
-    static QQmlEngine* const engine = new QQmlEngine();
     auto load = std::make_shared<PageLoad>();
     // The browser goes when the probe ends, whatever the outcome; the
     // callbacks it still holds go with it.
     const ReleaseAtEnd release{load};
-    backend->createInstance(
-        *engine,
-        [](const QString&, const QList<QByteArray>&) {
-            return CertificateDecision{false, QStringLiteral("the readiness check loads a local page only")};
-        },
-        [load](std::unique_ptr<BrowserInstance> instance, QString problem) {
-            load->instance = std::move(instance);
-            load->problem = std::move(problem);
-            load->created = true;
-            load->wake();
-        });
-    if (!waitUntil(load, deadline, [&load] { return load->created; })) {
-        facts.failure = QStringLiteral("The browser was not created %1.").arg(waited);
+    if (std::optional<QString> failure = createBrowser(*backend, load, deadline, waited)) {
+        facts.failure = std::move(*failure);
         return facts;
     }
-    if (!load->instance) {
-        facts.failure = load->problem;
-        return facts;
-    }
-    if (const std::optional<webview::Failure> refused =
-            load->instance->loadUrl(QString::fromLatin1(kTestPage))) {
-        facts.failure = refused->description;
-        return facts;
-    }
-    // The script waits for the document the load opens.
-    load->instance->runScript(QStringLiteral("document.title"), [load](QVariant title) {
-        load->title = std::move(title);
-        load->wake();
-    });
-    if (!waitUntil(load, deadline, [&load] { return load->title.has_value(); })) {
-        facts.failure = QStringLiteral("The test page did not load %1.").arg(waited);
+    if (std::optional<QString> failure = readTestPageTitle(load, deadline, waited)) {
+        facts.failure = std::move(*failure);
         return facts;
     }
     facts.elapsed = std::chrono::milliseconds(clock.elapsed());

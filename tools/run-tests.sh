@@ -5,7 +5,9 @@
 #   bounded fuzzing runs of the parsers (clang, libFuzzer);
 #   the Windows host, cross-built with MinGW-w64 and tested under Wine;
 #   as root, the Debian package from the full build: lintian, installed with
-#   apt, run, purged; and a locked build (tools/test-package.sh).
+#   apt, run, purged; and a locked build (tools/test-package.sh);
+#   qmllint on every QML module and clang-tidy (.clang-tidy) on the product's
+#   sources, both from the full build, both failing on any warning.
 # Every stage runs even when an earlier one failed (a stage that needs the
 # full build is skipped when that build failed), so one failure does not
 # hide the results of the others. The main test run comes last, so its
@@ -72,6 +74,24 @@ main_build() {
 
 package() { ORVANTA_JOBS="$jobs" bash "$root/tools/test-package.sh" "$build/main"; }
 
+# Every module's qmllint target, with the build's import paths; any warning
+# fails it.
+qml_lint() { cmake --build "$build/main" --target all_qmllint -- -k 0; }
+
+# The product's own sources (not tests or benchmarks) from the full build's
+# compile database, with the checks in .clang-tidy. GCC's -fcoroutines is
+# not a clang option (clang has C++20 coroutines without it), so a copy of
+# the database goes without it.
+clang_tidy() {
+    local database="$build/main/clang-tidy"
+    mkdir -p "$database"
+    sed 's/ -fcoroutines\b//g' "$build/main/compile_commands.json" >"$database/compile_commands.json"
+    run-clang-tidy -quiet -p "$database" -j "$jobs" \
+        "^$root/(app|engine|webview|host/linux|check)/.*\.cpp\$" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' |
+        { grep -v -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' \
+            -e '^Use -header-filter=' || true; }
+}
+
 main_tests() {
     xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
         ctest --test-dir "$build/main" --output-on-failure --timeout 300
@@ -90,9 +110,13 @@ if [[ ${stage_results[-1]} == PASS* ]]; then
     else
         skip_stage "the Debian package" "tools/test-package.sh installs with apt and needs root"
     fi
+    run_stage "qmllint on every QML module" qml_lint
+    run_stage "clang-tidy on the product's sources" clang_tidy
     run_stage "the client: every test" main_tests
 else
     skip_stage "the Debian package" "the full build failed"
+    skip_stage "qmllint on every QML module" "the full build failed"
+    skip_stage "clang-tidy on the product's sources" "the full build failed"
     skip_stage "the client: every test" "the full build failed"
 fi
 

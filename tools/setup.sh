@@ -41,6 +41,8 @@ tests=(
   "${demo[@]}" "${package[@]}"
   # test libraries, formatting, the QML test runner's modules
   googletest curl clang-format qml6-module-qttest
+  # the lint stages: clang-tidy (with run-clang-tidy) and qmllint
+  clang-tidy qt6-declarative-dev-tools qml6-module-qtqml
   # sanitizers and fuzzing
   clang-15 libfuzzer-15-dev
   # benchmarks

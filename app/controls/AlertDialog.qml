@@ -73,7 +73,9 @@ Dialog {
         Accessible.ignored: true
     }
 
-    contentItem: ScrollView {
+    // The ids make the content immediate rather than deferred, which a
+    // dialog that always has this content does not mind.
+    contentItem: ScrollView { // qmllint disable deferred-property-id
         id: scroller
 
         readonly property bool overflows: contentHeight > availableHeight

@@ -27,7 +27,9 @@ Button {
     // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
     Accessible.onPressAction: control.clicked()
 
-    contentItem: Item {
+    // The label's id makes the content immediate rather than deferred, which
+    // a control that always has this content does not mind.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: label.implicitWidth
         implicitHeight: label.implicitHeight
         Text {

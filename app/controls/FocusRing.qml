@@ -4,6 +4,8 @@ import QtQuick
 // while the control has the keyboard because the keyboard brought it there.
 // Place it inside the control's background and give it the control's radius.
 Rectangle {
+    // Any control; the linter cannot follow a style's controls back to
+    // Control, so where it reads one's own properties it is told so.
     property Item control
     property real controlRadius: 0
     readonly property real offset: 2
@@ -14,5 +16,5 @@ Rectangle {
     color: "transparent"
     border.color: Theme.primary
     border.width: Theme.focusRingWidth
-    visible: control !== null && control.visualFocus
+    visible: control !== null && control.visualFocus // qmllint disable type
 }

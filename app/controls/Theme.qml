@@ -50,8 +50,8 @@ QtObject {
     readonly property font labelSmall: Qt.font({ pixelSize: 11, weight: Font.Medium, letterSpacing: 0.5 })
     // The MAC address: "Consolas" where the system has it, else a monospace
     // font that is always there.
-    readonly property string monospaceFamily: Qt.fontFamilies().indexOf("Consolas") >= 0 ? "Consolas"
-                                                                                       : "DejaVu Sans Mono"
+    readonly property string monospaceFamily: Array.from(Qt.fontFamilies()).includes("Consolas")
+                                              ? "Consolas" : "DejaVu Sans Mono"
 
     // Shapes: corner radii.
     readonly property real cornerExtraSmall: 4
@@ -66,7 +66,7 @@ QtObject {
 
     // Icons: code points of the icon font, by the font's own names.
     readonly property string iconFont: "Material Icons"
-    readonly property QtObject icons: QtObject {
+    component Icons: QtObject {
         readonly property string person: "\ue7fd"
         readonly property string lock: "\ue897"
         readonly property string visibility: "\ue8f4"
@@ -76,4 +76,5 @@ QtObject {
         readonly property string refresh: "\ue5d5"
         readonly property string logout: "\ue9ba"
     }
+    readonly property Icons icons: Icons {}
 }

@@ -32,7 +32,9 @@ class AccessibleExtras : public QObject {
     Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY descriptionChanged)
     QML_ELEMENT
     QML_UNCREATABLE("an attached property of items")
-    QML_ATTACHED(AccessibleExtras)
+    // Qualified, so that the module's type description names the attached type
+    // as it names the class, and tools reading it can resolve it.
+    QML_ATTACHED(orvanta::app::AccessibleExtras)
 
 public:
     explicit AccessibleExtras(QObject* item);

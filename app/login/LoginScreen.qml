@@ -18,9 +18,11 @@ Page {
     property Component failedDialog: null
     readonly property string browserProblem: state.browserProblem
 
+    // A Loader's item and a created object are plain objects to the linter;
+    // the lines that call into them are told so.
     function showTransientMessage(message) {
         messageBar.active = true
-        messageBar.item.show(message)
+        messageBar.item.show(message) // qmllint disable type
     }
 
     function showFailedDialog(message) {
@@ -31,7 +33,7 @@ Page {
             message: message,
             returnFocusTo: screen.lastFocusedControl,
             returnFocusReason: screen.lastFocusReason
-        }).open()
+        }).open() // qmllint disable type
     }
 
     background: Rectangle {
@@ -193,8 +195,9 @@ Page {
                                 objectName: "browserProblemText"
                                 width: parent.width
                                 // Inside the component an item's own `state`
-                                // would hide the screen's.
-                                text: screen.browserProblem
+                                // would hide the screen's. (The linter does
+                                // not follow ids into a Loader's component.)
+                                text: screen.browserProblem // qmllint disable unqualified
                                 textFormat: Text.PlainText
                                 font.pixelSize: Theme.bodyMedium.pixelSize
                                 wrapMode: Text.Wrap
@@ -342,7 +345,7 @@ Page {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, item ? item.implicitWidth : 0)
+        width: Math.min(parent.width - 32, item ? item.implicitWidth : 0) // qmllint disable type
         sourceComponent: MessageBar {
             objectName: "transientMessage"
         }

@@ -40,8 +40,8 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(TextFieldController* userIdController READ userIdController CONSTANT)
-    Q_PROPERTY(TextFieldController* passwordController READ passwordController CONSTANT)
+    Q_PROPERTY(orvanta::app::TextFieldController* userIdController READ userIdController CONSTANT)
+    Q_PROPERTY(orvanta::app::TextFieldController* passwordController READ passwordController CONSTANT)
     Q_PROPERTY(QString macAddress READ macAddress NOTIFY macAddressChanged)
     Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)

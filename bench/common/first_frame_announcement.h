@@ -1,8 +1,9 @@
 #pragma once
 
-// The reference programs' copy of the engine's first-frame announcement: the
-// same line, from the same (render) thread, so the benchmark can set each
-// program's own report against what the display shows.
+// The first-frame announcement of every program bench_first_frame starts
+// (the client's through first_frame_reporter.cpp): the same line, from the
+// same (render) thread, so the benchmark can set each program's own report
+// against what the display shows.
 #include <QObject>
 #include <QQuickWindow>
 #include <atomic>

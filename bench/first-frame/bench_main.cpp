@@ -6,7 +6,8 @@
 // All run on one private virtual display, in turn, several times; medians
 // compared. The first frame is taken from the display, from outside the
 // programs: the moment the window's corners and centre all turn from black.
-// The programs' own announcement of their first frame is shown beside it.
+// The programs' own announcement of their first frame is shown beside it
+// (the client's comes from first_frame_reporter.cpp, preloaded into it).
 //
 //   bench_first_frame [--runs N] [--idle-ms MS] [--pictures FOLDER]
 //
@@ -90,7 +91,9 @@ void stop(QProcess& process) {
     }
 }
 
-std::optional<Sample> runOnce(const QString& program, const QString& display, int idleMs) {
+// PRELOAD, when not empty, is a library the program starts with.
+std::optional<Sample> runOnce(const QString& program, const QString& preload, const QString& display,
+                              int idleMs) {
     FirstPixelWatch watch(display, watchedPoints());
     if (!watch.connected()) {
         std::fprintf(stderr, "cannot watch display %s\n", qPrintable(display));
@@ -113,6 +116,9 @@ std::optional<Sample> runOnce(const QString& program, const QString& display, in
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("ORVANTA_REPORT_FIRST_FRAME"), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!preload.isEmpty()) {
+        environment.insert(QStringLiteral("LD_PRELOAD"), preload);
+    }
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QFileInfo(program).absolutePath());
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -157,6 +163,7 @@ std::optional<Sample> runOnce(const QString& program, const QString& display, in
 struct Contender {
     const char* label;
     QString program;
+    QString preload;
     std::vector<double> firstFrameMs;
     std::vector<double> announcedMs;
     std::vector<double> residentMiB;
@@ -186,16 +193,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
-    Contender ours{"orvanta", QStringLiteral(ORVANTA_PROGRAM), {}, {}, {}};
-    Contender sameScreen{"same-qml", QStringLiteral(REFERENCE_PROGRAM), {}, {}, {}};
-    Contender emptyWindow{"empty", QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}, {}};
+    Contender ours{"orvanta", QStringLiteral(ORVANTA_PROGRAM), QStringLiteral(FIRST_FRAME_REPORTER), {}, {},
+                   {}};
+    Contender sameScreen{"same-qml", QStringLiteral(REFERENCE_PROGRAM), {}, {}, {}, {}};
+    Contender emptyWindow{"empty", QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}, {}, {}};
     std::vector<Contender*> contenders{&ours, &sameScreen, &emptyWindow};
     std::printf("display %s, %d runs each, in turn; idle after %d ms\n", qPrintable(display.name()), runs,
                 idleMs);
 
     // One unmeasured run each fills the file cache for all alike.
     for (Contender* contender : contenders) {
-        if (!runOnce(contender->program, display.name(), 200)) {
+        if (!runOnce(contender->program, contender->preload, display.name(), 200)) {
             return 1;
         }
     }
@@ -204,7 +212,7 @@ int main(int argc, char** argv) {
         std::vector<Contender*> order = contenders;
         std::rotate(order.begin(), order.begin() + run % static_cast<int>(order.size()), order.end());
         for (Contender* contender : order) {
-            const auto sample = runOnce(contender->program, display.name(), idleMs);
+            const auto sample = runOnce(contender->program, contender->preload, display.name(), idleMs);
             if (!sample) {
                 return 1;
             }

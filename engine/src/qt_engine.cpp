@@ -8,8 +8,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
-#include <atomic>
-#include <cstdio>
 
 namespace orvanta::engine {
 
@@ -22,25 +20,6 @@ QString absoluteUnder(const QDir& folder, const char* path) {
         return {};
     }
     return QDir::cleanPath(folder.absoluteFilePath(QString::fromUtf8(path)));
-}
-
-// Start-up benchmarks watch a process from outside: with
-// ORVANTA_REPORT_FIRST_FRAME set, the first swapped frame is announced on
-// standard error, straight from the render thread so no queue delays it.
-void reportFirstFrameWhenAsked(QQuickWindow* window) {
-    if (!qEnvironmentVariableIsSet("ORVANTA_REPORT_FIRST_FRAME")) {
-        return;
-    }
-    auto reported = std::make_shared<std::atomic_bool>(false);
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [reported] {
-            if (!reported->exchange(true)) {
-                std::fprintf(stderr, "orvanta: first frame\n");
-                std::fflush(stderr);
-            }
-        },
-        Qt::DirectConnection);
 }
 
 }  // namespace
@@ -76,7 +55,6 @@ bool QtEngine::start(QSize physicalSize) {
     view_->setTitle(QStringLiteral("orvanta"));
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     view_->setColor(Qt::black);
-    reportFirstFrameWhenAsked(view_.get());
     const qreal ratio = view_->screen() ? view_->screen()->devicePixelRatio() : 1.0;
     view_->resize(QSize(qRound(physicalSize.width() / ratio), qRound(physicalSize.height() / ratio)));
     current_ = this;

@@ -23,7 +23,7 @@ QString getmacPath() {
     return qEnvironmentVariable("ORVANTA_GETMAC");
 }
 
-ProgramRun runGetmac(const QStringList& arguments, const QString& netRoot = {}) {
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& netRoot) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("ORVANTA_GETMAC_NET_ROOT"));
@@ -31,11 +31,15 @@ ProgramRun runGetmac(const QStringList& arguments, const QString& netRoot = {}) 
         environment.insert(QStringLiteral("ORVANTA_GETMAC_NET_ROOT"), netRoot);
     }
     process.setProcessEnvironment(environment);
-    process.start(getmacPath(), arguments);
+    process.start(program, arguments);
     if (!process.waitForFinished(15'000) || process.exitStatus() != QProcess::NormalExit) {
         return {};
     }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+ProgramRun runGetmac(const QStringList& arguments, const QString& netRoot = {}) {
+    return runProgram(getmacPath(), arguments, netRoot);
 }
 
 // Builds a directory laid out like /sys/class/net, with the device and driver
@@ -231,6 +235,26 @@ private slots:
             QCOMPARE(run.standardOutput, QByteArray());
             QVERIFY(run.standardError.startsWith("Usage: getmac /v /fo csv"));
         }
+    }
+
+    // A locked build reads the machine's own adapters whatever the
+    // environment says, so nobody can choose the address its login sends.
+    void lockedBuildIgnoresTheTreeFromTheEnvironment() {
+        const QString lockedGetmac = qEnvironmentVariable("ORVANTA_GETMAC_LOCKED");
+        QVERIFY2(QFileInfo(lockedGetmac).isExecutable(), "ORVANTA_GETMAC_LOCKED names the locked program");
+        QTemporaryDir dir;
+        FakeNetTree tree(dir.path());
+        FakeNetTree::Interface chosen{"eth9", 2, "02:00:5e:00:53:99"};
+        chosen.device = true;
+        chosen.driver = "virtio_net";
+        tree.add(chosen);
+        QVERIFY(runGetmac({"/v", "/fo", "csv"}, tree.netRoot()).standardOutput.contains("02-00-5E-00-53-99"));
+
+        const ProgramRun locked = runProgram(lockedGetmac, {"/v", "/fo", "csv"}, tree.netRoot());
+        const ProgramRun machine = runGetmac({"/v", "/fo", "csv"});
+        QCOMPARE(locked.exitCode, 0);
+        QVERIFY(!locked.standardOutput.contains("02-00-5E-00-53-99"));
+        QCOMPARE(locked.standardOutput, machine.standardOutput);
     }
 
     // The real /sys/class/net of whatever machine runs the tests.

@@ -4,9 +4,12 @@
 //
 // Only `/v /fo csv` is accepted (either order, any letter case, '/' or '-').
 //
-// ORVANTA_GETMAC_NET_ROOT, when set, names a directory laid out like
-// /sys/class/net that is read instead; the tests use it to describe wired,
-// wireless, virtual, down and address-less interfaces without a real machine.
+// In an unlocked build, ORVANTA_GETMAC_NET_ROOT, when set, names a directory
+// laid out like /sys/class/net that is read instead; the tests use it to
+// describe wired, wireless, virtual, down and address-less interfaces without
+// a real machine. A locked build (GETMAC_LOCKED) never reads it: there the
+// environment must not choose the address the client sends, just as it may
+// not choose the centre.
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,16 @@ bool acceptsArguments(int argc, char** argv) {
     return verbose && csv;
 }
 
+std::filesystem::path netRootToRead() {
+    constexpr const char* kSystemNetRoot = "/sys/class/net";
+#if GETMAC_LOCKED
+    return kSystemNetRoot;
+#else
+    const char* alternativeRoot = std::getenv("ORVANTA_GETMAC_NET_ROOT");
+    return alternativeRoot != nullptr && *alternativeRoot != '\0' ? alternativeRoot : kSystemNetRoot;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,9 +76,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const char* alternativeRoot = std::getenv("ORVANTA_GETMAC_NET_ROOT");
-    const std::filesystem::path netRoot =
-        alternativeRoot != nullptr && *alternativeRoot != '\0' ? alternativeRoot : "/sys/class/net";
+    const std::filesystem::path netRoot = netRootToRead();
     try {
         const std::string listing = getmac::csvListing(getmac::listingRows(getmac::readInterfaces(netRoot)));
         if (std::fwrite(listing.data(), 1, listing.size(), stdout) != listing.size() ||

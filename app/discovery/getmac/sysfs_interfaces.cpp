@@ -70,7 +70,7 @@ bool isDown(const fs::path& interfaceDir) {
 std::vector<NetworkInterface> readInterfaces(const fs::path& netRoot) {
     std::vector<NetworkInterface> interfaces;
     for (const fs::directory_entry& entry : fs::directory_iterator(netRoot)) {
-        const fs::path dir = entry.path();
+        const fs::path& dir = entry.path();
         std::error_code error;
         if (!fs::is_directory(dir, error)) {
             continue;

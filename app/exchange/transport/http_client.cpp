@@ -21,7 +21,7 @@ HttpClient::HttpClient(std::shared_ptr<const TrustPolicy> trust, CertificateChec
                        QSslConfiguration tls, EnvironmentLookup environment, ExchangeLimits limits)
     : trust_(std::move(trust)),
       check_(check),
-      tls_(std::move(tls)),
+      tls_(tls),  // QSslConfiguration has no move constructor
       environment_(std::move(environment)),
       limits_(limits) {}
 
