@@ -33,6 +33,9 @@ WebEngineView {
             bridge.renderProcessTerminated(status, exitCode)
     }
 
+    // The bridge is the C++ side's object, handed over untyped: the page item
+    // comes from the engine part, which registers no QML types of its own.
+    // qmllint disable type
     Rectangle {
         objectName: "navigationRefusal"
         z: 1
@@ -57,4 +60,5 @@ WebEngineView {
         }
         TapHandler { onTapped: if (page.bridge) page.bridge.dismissRefusal() }
     }
+    // qmllint enable type
 }
