@@ -367,67 +367,72 @@ bool HttpResponseParser::chooseFraming() {
         complete();
         return false;
     }
-    const QByteArray transferEncoding = head_.value("transfer-encoding");
-    if (!transferEncoding.isNull()) {
-        if (http10_) {
-            // A sender that speaks HTTP/1.0 cannot have used one, so the field
-            // is not to be trusted with the framing (RFC 9112, 6.1).
-            return fail(Failure::Malformed,
-                        QStringLiteral("it is an HTTP/1.0 answer with a transfer coding"));
-        }
-        // The transfer coding overrides any content-length.
-        QList<QByteArray> codings;
-        for (const QByteArray& coding : transferEncoding.split(',')) {
-            const QByteArray name = trimmedBlanks(coding).toLower();
-            if (!name.isEmpty()) {
-                codings.append(name);
-            }
-        }
-        if (codings != QList<QByteArray>{"chunked"}) {
-            return fail(Failure::Malformed,
-                        QStringLiteral("it uses the transfer coding %1, which the client cannot read")
-                            .arg(excerpt(transferEncoding)));
-        }
-        framing_ = Framing::Chunked;
-        stage_ = Stage::ChunkSize;
-        return true;
+    // The transfer coding overrides any content-length.
+    if (const QByteArray transferEncoding = head_.value("transfer-encoding"); !transferEncoding.isNull()) {
+        return frameByTransferCoding(transferEncoding);
     }
-    const QByteArray contentLength = head_.value("content-length");
-    if (!contentLength.isNull()) {
-        // Repeated fields (or a list) must all say the same.
-        std::optional<qint64> length;
-        for (const QByteArray& item : contentLength.split(',')) {
-            const QByteArray digits = trimmedBlanks(item);
-            const std::optional<qint64> value = parseDecimal(digits);
-            if (!value) {
-                if (digits.size() > kMaxLengthDigits && std::all_of(digits.begin(), digits.end(), isDigit)) {
-                    return failBodyTooLarge();
-                }
-                return fail(
-                    Failure::Malformed,
-                    QStringLiteral("its content-length is not a number (%1)").arg(excerpt(contentLength)));
-            }
-            if (length && *length != *value) {
-                return fail(
-                    Failure::Malformed,
-                    QStringLiteral("it declares different content-lengths (%1)").arg(excerpt(contentLength)));
-            }
-            length = value;
-        }
-        if (*length > limits_.maxBodyBytes) {
-            return failBodyTooLarge();
-        }
-        framing_ = Framing::ContentLength;
-        remaining_ = *length;
-        if (remaining_ == 0) {
-            complete();
-            return false;
-        }
-        body_.reserve(remaining_);
-        stage_ = Stage::Body;
-        return true;
+    if (const QByteArray contentLength = head_.value("content-length"); !contentLength.isNull()) {
+        return frameByContentLength(contentLength);
     }
     framing_ = Framing::UntilClose;
+    stage_ = Stage::Body;
+    return true;
+}
+
+bool HttpResponseParser::frameByTransferCoding(const QByteArray& transferEncoding) {
+    if (http10_) {
+        // A sender that speaks HTTP/1.0 cannot have used one, so the field
+        // is not to be trusted with the framing (RFC 9112, 6.1).
+        return fail(Failure::Malformed, QStringLiteral("it is an HTTP/1.0 answer with a transfer coding"));
+    }
+    QList<QByteArray> codings;
+    for (const QByteArray& coding : transferEncoding.split(',')) {
+        const QByteArray name = trimmedBlanks(coding).toLower();
+        if (!name.isEmpty()) {
+            codings.append(name);
+        }
+    }
+    if (codings != QList<QByteArray>{"chunked"}) {
+        return fail(Failure::Malformed,
+                    QStringLiteral("it uses the transfer coding %1, which the client cannot read")
+                        .arg(excerpt(transferEncoding)));
+    }
+    framing_ = Framing::Chunked;
+    stage_ = Stage::ChunkSize;
+    return true;
+}
+
+bool HttpResponseParser::frameByContentLength(const QByteArray& contentLength) {
+    // Repeated fields (or a list) must all say the same.
+    std::optional<qint64> length;
+    for (const QByteArray& item : contentLength.split(',')) {
+        const QByteArray digits = trimmedBlanks(item);
+        const std::optional<qint64> value = parseDecimal(digits);
+        if (!value) {
+            if (digits.size() > kMaxLengthDigits && std::all_of(digits.begin(), digits.end(), isDigit)) {
+                return failBodyTooLarge();
+            }
+            return fail(
+                Failure::Malformed,
+                QStringLiteral("its content-length is not a number (%1)").arg(excerpt(contentLength)));
+        }
+        if (length && *length != *value) {
+            return fail(
+                Failure::Malformed,
+                QStringLiteral("it declares different content-lengths (%1)").arg(excerpt(contentLength)));
+        }
+        length = value;
+    }
+    if (*length > limits_.maxBodyBytes) {
+        return failBodyTooLarge();
+    }
+    framing_ = Framing::ContentLength;
+    remaining_ = *length;
+    if (remaining_ == 0) {
+        complete();
+        return false;
+    }
+    body_.reserve(remaining_);
     stage_ = Stage::Body;
     return true;
 }

@@ -88,6 +88,8 @@ private:
     bool readHeaderLine(const QByteArray& line);
     bool headEnded();
     bool chooseFraming();
+    bool frameByTransferCoding(const QByteArray& transferEncoding);
+    bool frameByContentLength(const QByteArray& contentLength);
     bool readChunkSize(const QByteArray& line);
     bool appendBody(QByteArrayView bytes);
     void complete();

@@ -33,22 +33,19 @@ std::optional<std::array<unsigned char, 4>> parseIpv4(QStringView text) {
 
 // An IPv4 address as an IPv4-mapped IPv6 address, or an IPv6 address
 // (with "::" and a dotted IPv4 tail allowed); nothing for any other text.
-std::optional<Address> parseIpAddress(QStringView text) {
-    if (text.startsWith(u'[') && text.endsWith(u']')) {
-        text = text.mid(1, text.size() - 2);
-    }
-    if (const auto v4 = parseIpv4(text)) {
-        Address address{};
-        address[10] = address[11] = 0xff;
-        std::copy(v4->begin(), v4->end(), address.begin() + 12);
-        return address;
-    }
-    if (!text.contains(u':')) {
-        return std::nullopt;
-    }
+// An IPv6 address as written: its groups in order, and where "::" stood
+// (-1: nowhere), before the gap is filled with zeros.
+struct WrittenIpv6 {
     std::array<quint16, 8> groups{};
     int count = 0;
     int gapAt = -1;
+};
+
+std::optional<WrittenIpv6> readIpv6Groups(QStringView text) {
+    WrittenIpv6 written;
+    std::array<quint16, 8>& groups = written.groups;
+    int& count = written.count;
+    int& gapAt = written.gapAt;
     qsizetype i = 0;
     if (text.startsWith(u"::")) {
         gapAt = 0;
@@ -97,13 +94,18 @@ std::optional<Address> parseIpAddress(QStringView text) {
     if ((gapAt < 0 && count != 8) || (gapAt >= 0 && count > 7)) {
         return std::nullopt;
     }
+    return written;
+}
+
+Address ipv6Address(const WrittenIpv6& written) {
     std::array<quint16, 8> full{};
-    if (gapAt < 0) {
-        full = groups;
+    if (written.gapAt < 0) {
+        full = written.groups;
     } else {
-        const int tail = count - gapAt;
-        std::copy(groups.begin(), groups.begin() + gapAt, full.begin());
-        std::copy(groups.begin() + gapAt, groups.begin() + count, full.end() - tail);
+        const int tail = written.count - written.gapAt;
+        std::copy(written.groups.begin(), written.groups.begin() + written.gapAt, full.begin());
+        std::copy(written.groups.begin() + written.gapAt, written.groups.begin() + written.count,
+                  full.end() - tail);
     }
     Address address{};
     for (int g = 0; g < 8; ++g) {
@@ -111,6 +113,26 @@ std::optional<Address> parseIpAddress(QStringView text) {
         address[2 * g + 1] = static_cast<unsigned char>(full[g] & 0xff);
     }
     return address;
+}
+
+std::optional<Address> parseIpAddress(QStringView text) {
+    if (text.startsWith(u'[') && text.endsWith(u']')) {
+        text = text.mid(1, text.size() - 2);
+    }
+    if (const auto v4 = parseIpv4(text)) {
+        Address address{};
+        address[10] = address[11] = 0xff;
+        std::copy(v4->begin(), v4->end(), address.begin() + 12);
+        return address;
+    }
+    if (!text.contains(u':')) {
+        return std::nullopt;
+    }
+    const std::optional<WrittenIpv6> written = readIpv6Groups(text);
+    if (!written) {
+        return std::nullopt;
+    }
+    return ipv6Address(*written);
 }
 
 QString normalisedName(const QString& name) {
