@@ -18,7 +18,7 @@ client=(
   qt6-webengine-dev qcoro-qt6-dev
   # what the running client loads by name (the package lists them too)
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
-  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml qml6-module-qtqml-workerscript
   qml6-module-qtwebengine
   qt6-qpa-plugins libqt6svg6 libgl1-mesa-dri libxcb1-dev
   fonts-dejavu-core fonts-material-design-icons-iconfont
@@ -42,7 +42,7 @@ tests=(
   # test libraries, formatting, the QML test runner's modules
   googletest curl clang-format qml6-module-qttest
   # the lint stages: clang-tidy (with run-clang-tidy) and qmllint
-  clang-tidy qt6-declarative-dev-tools qml6-module-qtqml
+  clang-tidy qt6-declarative-dev-tools
   # sanitizers and fuzzing
   clang-15 libfuzzer-15-dev
   # benchmarks
