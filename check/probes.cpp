@@ -108,8 +108,13 @@ QCoro::Task<app::HttpResponse> askHead(app::HttpClient& client, QUrl url) {
 // each attempt as the login client reports it.
 QCoro::Task<ExchangeFacts> askInOrder(std::shared_ptr<app::LoginClient> login,
                                       std::shared_ptr<const std::vector<AttemptFacts>> attempts, QUrl url) {
+    // A named attempt, never a lambda converted inside the co_await's own
+    // expression: GCC 12 copies such a temporary bitwise into the frame and
+    // destroys it twice, and the second destruction of the captured address
+    // freed the endpoint that main() still held.
+    const app::Attempt headRequest = [url](app::HttpClient& client) { return askHead(client, url); };
     try {
-        co_await login->inLoginOrder([url](app::HttpClient& client) { return askHead(client, url); });
+        co_await login->inLoginOrder(headRequest);
     } catch (const ExchangeError&) {
         // The failure is in the facts of the attempt it ended.
     }

@@ -259,6 +259,31 @@ PY
         expect FAIL adapter "MAC Error: the listing program $work/copy/getmac could not be started"
         expect_exit 1
         ;;
+    exit_codes)
+        # The centre's scripts read nothing but the exit code: every run,
+        # ready or not, ends with its documented one, also at the very end,
+        # after the report is printed and the program takes itself apart.
+        runs=12
+        codes=()
+        for ((i = 0; i < runs; i++)); do
+            env "${settings[@]}" timeout 120 "$program" >"$OUT" 2>"$ERR"
+            codes+=("$?")
+        done
+        check "$runs runs while the centre answers each exit with 0 (got ${codes[*]})" \
+            test "${codes[*]}" = "$(printf '0 %.0s' $(seq "$runs") | sed 's/ $//')"
+        driver_stop_centre
+        codes=()
+        for ((i = 0; i < runs; i++)); do
+            env "${settings[@]}" timeout 120 "$program" >"$OUT" 2>"$ERR"
+            codes+=("$?")
+        done
+        check "$runs runs without the centre each exit with 1 (got ${codes[*]})" \
+            test "${codes[*]}" = "$(printf '1 %.0s' $(seq "$runs") | sed 's/ $//')"
+        run_check -- --no-such-option
+        expect_exit 2
+        run_check -- --report "$work/missing-folder/report.txt"
+        expect_exit 3
+        ;;
     root_without_sandbox_variable)
         if ((EUID != 0)); then
             echo "skipped: only root meets the browser sandbox's refusal"
