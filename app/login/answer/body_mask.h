@@ -9,9 +9,11 @@ namespace orvanta::app {
 
 // The body with the value of every member named session_id or PHPSESSID
 // (and password, should a service ever echo one) replaced by "***", wherever
-// it stands: JSON of any shape, truncated JSON, JSON quoted inside JSON,
-// HTML pages, form or cookie text. Names match without regard to case. Runs
-// in time linear in the body's length.
+// it stands: JSON of any shape, truncated JSON, JSON quoted inside JSON at
+// any depth, HTML pages (the name escaped with character references too),
+// XML elements and attributes, PHP's debug dumps (print_r, var_dump,
+// var_export, serialize, phpinfo's tables), form or cookie text. Names match
+// without regard to case. Runs in time linear in the body's length.
 QString maskSessionIds(const QString& body);
 
 // The same, and also every occurrence of the password that was just sent, in
