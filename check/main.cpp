@@ -23,6 +23,7 @@
 #include "discovery/system_process_runner.h"
 #include "exchange/transport/exchange_limits.h"
 #include "exchange/trust/trust_policy.h"
+#include "login/answer/masked_messages.h"
 #include "probes.h"
 #include "readiness_report.h"
 #include "support_report.h"
@@ -203,6 +204,9 @@ int main(int argc, char** argv) {
     if (!options) {
         return 2;
     }
+    // What Qt, the web engine and the transport say on standard error passes
+    // the client's mask and is written on one line.
+    app::maskMessagesOfThisProcess(app::MessageLines::EscapedToOneLine);
     prepareProcess();
     QGuiApplication application(argc, argv);
 

@@ -144,7 +144,7 @@ case "$case_name" in
             logged orvanta.trust "hop 1 to https://$CENTRE_HOST/[^ ]*: the certificate of $CENTRE_NAME \(SHA-256 $fingerprint\) refused"
         check "the log: the fallback attempt failed" \
             logged orvanta.login 'login attempt with the fallback client .* failed after [0-9]+ ms'
-        check "the log: the login failed" logged orvanta.login 'login failed: '
+        check "the log: the login failed" logged orvanta.login 'login failed after [0-9]+ ms: '
         check_no_secrets demo-pass-1
         ;;
     renderer_killed)

@@ -412,5 +412,28 @@ TEST(LoginDiagnosticLines, ABodyCannotForgeLinesAndStaysMasked) {
     }
 }
 
+// The refusal and error texts the log keeps: masked as the BODY line is,
+// on one line, and cut only once masked.
+TEST(MaskedForLog, MasksThenCuts) {
+    const QString password = QStringLiteral("hunter22");
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype maxCharacters;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"a refusal quoting the password", "Wrong password hunter22 for user mod42", -1,
+         "Wrong password *** for user mod42"},
+        {"a page with a session id and a line break", "<td>PHPSESSID</td><td>ZQ1</td>\nnext", -1,
+         "<td>PHPSESSID</td><td>***</td>\\nnext"},
+        {"a password across the cut", QString(10, u'a') + " hunter22 and more", 14, "aaaaaaaaaa *** […]"},
+        {"short enough to keep whole", "Invalid User ID or Password.", 300, "Invalid User ID or Password."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskedForLog(c.text, password, c.maxCharacters), c.logged) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace orvanta::app

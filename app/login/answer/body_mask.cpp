@@ -606,6 +606,14 @@ QString escapeToOneLine(const QString& text) {
     return line;
 }
 
+QString maskedForLog(const QString& text, const QString& sentPassword, qsizetype maxCharacters) {
+    const QString masked = maskSecrets(text, sentPassword);
+    if (maxCharacters >= 0 && masked.size() > maxCharacters) {
+        return escapeToOneLine(masked.left(maxCharacters)) + QStringLiteral(" […]");
+    }
+    return escapeToOneLine(masked);
+}
+
 QStringList loginDiagnosticLines(const ApiResult& result, const QString& sentPassword) {
     // Masked first: the mask reads the body as the service wrote it, and
     // escaping never brings back what it hid.

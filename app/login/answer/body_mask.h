@@ -28,6 +28,13 @@ QString maskSecrets(const QString& body, const QString& sentPassword);
 // kept as it is.
 QString escapeToOneLine(const QString& text);
 
+// A text of the centre's or of the moderator's as the log may hold it: masked
+// as the BODY line is (session ids, and the password just sent), escaped to
+// one line, and cut after `maxCharacters` of the masked text (" […]" then
+// says so). Masked before it is cut, so that a cut never leaves part of a
+// secret unrecognised.
+QString maskedForLog(const QString& text, const QString& sentPassword, qsizetype maxCharacters = -1);
+
 // The two diagnostic lines of one login exchange: "STATUS: <code>" and
 // "BODY: <masked body>" (session ids and the password sent hidden), the body
 // escaped to one line, so that a service cannot write lines that look like
