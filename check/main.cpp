@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUrl>
 #include <chrono>
@@ -186,12 +185,11 @@ check::SupportFacts supportFacts(const app::EnvironmentLookup& environment,
     return facts;
 }
 
-// Writes the report whole or not at all.
+// Writes the report whole or not at all; says why when it cannot.
 bool writeReport(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (const std::optional<QString> problem = check::writeReportFile(path, text.toUtf8())) {
         qCWarning(lcCheck).noquote()
-            << QStringLiteral("the report could not be written to %1: %2").arg(path, file.errorString());
+            << QStringLiteral("the report could not be written to %1: %2").arg(path, *problem);
         return false;
     }
     return true;
