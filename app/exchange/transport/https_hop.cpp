@@ -50,12 +50,13 @@ HttpsHop::HttpsHop(HopSettings settings, HttpRequest request)
       host_(request_.url.host()),
       port_(static_cast<quint16>(request_.url.port(kHttpsPort))),
       parser_(HttpParserLimits{.maxBodyBytes = settings_.limits.maxBodyBytes}, request_.method == "HEAD") {
-    for (QTimer* timer : {&connectionTimer_, &headTimer_}) {
+    for (QTimer* timer : {&connectionTimer_, &headTimer_, &bodyTimer_}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&connectionTimer_, &QTimer::timeout, this, &HttpsHop::onConnectionLimit);
     connect(&headTimer_, &QTimer::timeout, this, &HttpsHop::onResponseHeadLimit);
+    connect(&bodyTimer_, &QTimer::timeout, this, &HttpsHop::onBodyStalled);
 }
 
 HttpsHop::~HttpsHop() {
@@ -170,6 +171,9 @@ void HttpsHop::readAnswer() {
     if (phase_ == Phase::Sending || phase_ == Phase::AwaitingHead) {
         phase_ = Phase::ReadingHead;
     }
+    if (phase_ == Phase::ReadingBody) {
+        bodyTimer_.start(settings_.limits.bodyStall);
+    }
     parser_.feed(bytes);
     checkAnswer();
 }
@@ -189,6 +193,7 @@ void HttpsHop::checkAnswer() {
     if (parser_.headComplete() && phase_ != Phase::ReadingBody) {
         phase_ = Phase::ReadingBody;
         headTimer_.stop();
+        bodyTimer_.start(settings_.limits.bodyStall);
         // The client follows a redirect on a new connection; its body is
         // not needed.
         if (isFollowedRedirect(parser_.head().statusCode, parser_.head().value("location"))) {
@@ -291,6 +296,17 @@ void HttpsHop::onResponseHeadLimit() {
                                 .arg(hostAndPort(), describeLimit(settings_.limits.responseHead), progress));
 }
 
+void HttpsHop::onBodyStalled() {
+    if (phase_ != Phase::ReadingBody) {
+        return;
+    }
+    failWith(Kind::Timeout,
+             QStringLiteral("Response time-out: the answer from %1 stopped coming: no byte of its "
+                            "body for %2 (%3 bytes of it came)")
+                 .arg(hostAndPort(), describeLimit(settings_.limits.bodyStall))
+                 .arg(parser_.body().size()));
+}
+
 void HttpsHop::failWith(ExchangeError::Kind kind, const QString& description,
                         const QString& transportReport) {
     outcome_.error = ExchangeError(kind, description.toStdString(), transportReport.toStdString());
@@ -307,6 +323,7 @@ void HttpsHop::finish() {
     phase_ = Phase::Done;
     connectionTimer_.stop();
     headTimer_.stop();
+    bodyTimer_.stop();
     if (socket_) {
         // Nothing more is read or written; the connection goes as soon as
         // control is back in the event loop, not inside the socket's own

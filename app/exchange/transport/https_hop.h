@@ -85,6 +85,7 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onConnectionLimit();
     void onResponseHeadLimit();
+    void onBodyStalled();
 
     PeerCertificate peerCertificate(const QList<QSslError>& errors) const;
     void readAnswer();
@@ -110,6 +111,8 @@ private:
     std::unique_ptr<QSslSocket> socket_;
     QTimer connectionTimer_;
     QTimer headTimer_;
+    // Restarted by every byte of the body.
+    QTimer bodyTimer_;
     HttpResponseParser parser_;
     HopOutcome outcome_;
 };
