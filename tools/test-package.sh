@@ -41,9 +41,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# What the client writes for its user (the browser's profile, caches) goes
-# to a home of the test's own.
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
+# What the client writes for its user (the browser's profile, caches, the
+# support log) goes to a home of the test's own.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_STATE_HOME="$work/home/.local/state"
 mkdir -p "$HOME"
 
 source "$root/tests/support/checks.sh"
