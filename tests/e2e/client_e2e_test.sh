@@ -252,6 +252,27 @@ case "$case_name" in
         check "the client does not log the user id" \
             bash -c '! grep -v -e " BODY: " -e "login refused after" -e "login failed after" "$1" | grep -q mod42' _ "$CLIENT_LOG"
         ;;
+    log_path_refused)
+        # Planted in the log's place: a link for its folder, a FIFO for the
+        # file. Neither is followed or waited on; the client says so once
+        # and works as ever.
+        for situation in folder_link fifo; do
+            export XDG_STATE_HOME="$work/state-$situation"
+            mkdir -p "$XDG_STATE_HOME" "$work/elsewhere-$situation"
+            case $situation in
+                folder_link) ln -s "$work/elsewhere-$situation" "$XDG_STATE_HOME/orvanta" ;;
+                fifo) mkdir -p "$XDG_STATE_HOME/orvanta" && mkfifo "$XDG_STATE_HOME/orvanta/orvanta.log" ;;
+            esac
+            start_client
+            driver_log_in demo1 demo-pass-1
+            check "$situation: the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+            check "$situation: standard error says why, once" \
+                test "$(grep -cE 'support log .* cannot be written \((the folder .* is a symbolic link|it is a FIFO)' "$CLIENT_ERR")" = 1
+            check "$situation: nothing was written through the link" \
+                bash -c '[[ -z $(ls -A "$1") ]]' _ "$work/elsewhere-$situation"
+            driver_stop_client
+        done
+        ;;
     wrong_password)
         start_client
         driver_log_in demo1 not-the-password
