@@ -303,7 +303,12 @@ PY
         # The centre's scripts read nothing but the exit code: every run,
         # ready or not, ends with its documented one, also at the very end,
         # after the report is printed and the program takes itself apart.
+        # Without its per-thread cache, glibc's allocator checks its lists
+        # as memory is freed, so a write into freed memory (a reference
+        # dropped twice, say, inside Qt, where no sanitizer looks) aborts
+        # every run rather than a third of them.
         runs=12
+        export GLIBC_TUNABLES="glibc.malloc.tcache_count=0${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
         codes=()
         for ((i = 0; i < runs; i++)); do
             env "${settings[@]}" timeout 120 "$program" >"$OUT" 2>"$ERR"
