@@ -186,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "PHPSESSID=ZQ1; theme=dark\n</pre><form><input name='session_id' "
                    "value='ZQ2'></form></body></html>",
                    {"ZQ1", "ZQ2"}},
+        // An odd backslash run escapes the character after it only inside
+        // JSON; in form text the next field's "&" still starts a name.
+        HiddenCase{"FormFieldAfterAnOddBackslashRun",
+                   R"("session_id": 7777\\\\\&#112;&#97;&#115;&#115;&#119;&#111;&#114;&#100;=ZQZWX; path=/)",
+                   {"ZQZWX"}},
         HiddenCase{"UnterminatedQuoteMasksToTheEnd", R"({"session_id":"ZQ1 ZQ2 ZQ3)", {"ZQ1", "ZQ2", "ZQ3"}},
         HiddenCase{"ManySecretsOnOneLine",
                    [] {

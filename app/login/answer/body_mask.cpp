@@ -289,6 +289,12 @@ qsizetype bareValueEnd(QStringView text, qsizetype from) {
                 at += run - 1;
                 break;
             }
+            // Outside JSON a backslash escapes nothing: a secret's name right
+            // after the run (a form's next field) is still a name.
+            if (at + run < text.size() && mayStartName(text, at + run) && matchSecretName(text, at + run)) {
+                at += run;
+                break;
+            }
             at += run + 1;
             continue;
         }
