@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QList>
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvanta::testing {
@@ -70,6 +71,17 @@ int connectTo(const QByteArray& target) {
     }
     ::freeaddrinfo(found);
     return upstream;
+}
+
+// "name:port" -> "address:port" for a name; an address stays as it is.
+QByteArray routed(const QByteArray& target, const QByteArray& address) {
+    const qsizetype colon = target.lastIndexOf(':');
+    const QByteArray host = target.left(colon);
+    if (host.startsWith('[') ||
+        std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) {
+        return target;
+    }
+    return address + target.mid(colon);
 }
 
 }  // namespace
@@ -168,6 +180,9 @@ TestServer::TestServer(std::optional<Credential> identity, std::vector<Credentia
     : handler_(std::move(handler)) {
     if (identity) {
         context_ = SSL_CTX_new(TLS_server_method());
+        // The server presents whatever chain a case needs, weak keys
+        // included: the client's rules are what a case tests.
+        SSL_CTX_set_security_level(context_, 0);
         SSL_CTX_use_certificate(context_, identity->certificate.get());
         SSL_CTX_use_PrivateKey(context_, identity->key.get());
         for (const Credential& link : chain) {
@@ -307,7 +322,8 @@ StalledListener::~StalledListener() {
     ::close(listenFd_);
 }
 
-ConnectProxy::ConnectProxy(Protocol protocol) : protocol_(protocol) {
+ConnectProxy::ConnectProxy(Protocol protocol, QByteArray everyNameAt)
+    : protocol_(protocol), everyNameAt_(std::move(everyNameAt)) {
     listenFd_ = listenOnLoopback(port_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -426,7 +442,7 @@ void ConnectProxy::tunnel(int client) {
             std::lock_guard lock(mutex_);
             targets_.push_back(target);
         }
-        upstream = connectTo(target);
+        upstream = connectTo(everyNameAt_.isEmpty() ? target : routed(target, everyNameAt_));
     }
     answer(client, upstream >= 0);
     if (upstream >= 0) {

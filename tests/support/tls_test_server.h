@@ -137,12 +137,14 @@ private:
 };
 
 // A proxy that tunnels each client to the target it asks for, recording the
-// targets: HTTP CONNECT, or SOCKS5 without authentication.
+// targets: HTTP CONNECT, or SOCKS5 without authentication. With
+// `everyNameAt`, a target given by name is reached at that address instead
+// (names of a test's own that no resolver knows).
 class ConnectProxy {
 public:
     enum class Protocol { HttpConnect, Socks5 };
 
-    explicit ConnectProxy(Protocol protocol = Protocol::HttpConnect);
+    explicit ConnectProxy(Protocol protocol = Protocol::HttpConnect, QByteArray everyNameAt = {});
     ~ConnectProxy();
     ConnectProxy(const ConnectProxy&) = delete;
     ConnectProxy& operator=(const ConnectProxy&) = delete;
@@ -160,6 +162,7 @@ private:
     void answer(int client, bool connected);
 
     Protocol protocol_;
+    QByteArray everyNameAt_;
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -14,6 +14,7 @@
 #include "engine_harness.h"
 #include "orvanta/engine_api_linux.h"
 #include "orvanta/webview_plugin.h"
+#include "tls_test_server.h"
 #include "web_test_server.h"
 
 using orvanta::testing::EngineHarness;
@@ -520,8 +521,12 @@ private slots:
 
 int main(int argc, char** argv) {
     // Names that are not the loopback's own, so the browser applies the
-    // ordinary rules for secure cookies, resolved to the local servers.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "\"--host-resolver-rules=MAP *.test 127.0.0.1\"");
+    // ordinary rules for secure cookies, reached at the local servers
+    // through a proxy, which the pages take as the login does: from
+    // https_proxy (the browser takes no resolver rules from outside).
+    static orvanta::testing::ConnectProxy proxy(orvanta::testing::ConnectProxy::Protocol::HttpConnect,
+                                                QByteArrayLiteral("127.0.0.1"));
+    qputenv("https_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(proxy.port()));
     OrvantaEnginePrepareProcess();
     WebViewBrowserTest test;
     const int status = QTest::qExec(&test, argc, argv);

@@ -86,7 +86,8 @@ private:
     void onConnectionLimit();
     void onResponseHeadLimit();
 
-    PeerCertificate peerCertificate(const QList<QSslError>& errors) const;
+    // How the chain the server presented is judged, once per hop.
+    const CertificateVerdict& judgePeer();
     void readAnswer();
     void endOfAnswer();
     void checkAnswer();
