@@ -188,7 +188,16 @@ LoginScreenServices AppComposition::loginServices() {
 
 DashboardScreenServices AppComposition::dashboardServices() {
     DashboardScreenServices services;
-    services.browser = [this] { return browser(); };
+    services.browser = [this] {
+        // The page's certificate is judged against the authorities: a login
+        // has had them read while the moderator typed, and a dashboard opened
+        // without one has them read while its browser starts, which takes
+        // longer.
+        if (trust_->authorities()) {
+            trust_->authorities()->prepare();
+        }
+        return browser();
+    };
     services.logout = [this] { logout(); };
     services.session = &session_;
     return services;
@@ -198,6 +207,7 @@ void AppComposition::openDashboard(const SessionHandoff& session) {
     if (parts_.sessionObserver) {
         parts_.sessionObserver(session);
     }
+
     session_.handOver(session);
     navigator_.showDashboard();
 }
