@@ -583,7 +583,9 @@ ChainFindings validateChain(const TrustAnchors& anchors, const QString& host,
     }
     // A server's chain, judged as the TLS library judges one in a handshake
     // at its default security level, path building included (any order,
-    // extra certificates ignored).
+    // extra certificates ignored). Not in its strict mode: that refuses a
+    // root made by `openssl req -x509` with its defaults (it has no key
+    // usage), the commonest private authority of all.
     X509_STORE_CTX_set_default(context.get(), "ssl_server");
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
     X509_VERIFY_PARAM_set_auth_level(parameters, kSecurityLevel);
