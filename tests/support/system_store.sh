@@ -58,8 +58,9 @@ system_store_lock() {
         return 0
     fi
     exec {SYSTEM_STORE_LOCK_FD}>>"$SYSTEM_STORE_LOCK"
-    if ! flock -w 600 "$SYSTEM_STORE_LOCK_FD"; then
-        echo "FAILED: another change of the system's store held $SYSTEM_STORE_LOCK for 10 minutes"
+    # Within the test's own time limit, so that a long wait says why.
+    if ! flock -w 90 "$SYSTEM_STORE_LOCK_FD"; then
+        echo "FAILED: another system-wide change held $SYSTEM_STORE_LOCK for 90 s; nothing was changed"
         return 1
     fi
 }
