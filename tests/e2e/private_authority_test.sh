@@ -183,7 +183,7 @@ case "$case_name" in
     removed)
         # Under the lock too: another test's authority must not come or go
         # while this one looks.
-        system_store_lock
+        system_store_lock || exit 1
         check "the system's store does not trust the chain" bash -c \
             "! openssl verify -CApath /etc/ssl/certs -untrusted '$work/pki/intermediate.pem' '$work/pki/leaf.pem' >/dev/null 2>&1"
         # The login half: through nginx, both attempts are refused.
