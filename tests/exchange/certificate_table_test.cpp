@@ -140,6 +140,21 @@ TEST(CertificateTableBadInput, RefusedWithAReasonInBoundedTime) {
     EXPECT_TRUE(validateChain(*trust->authorities()->current(), good.host, longest).validated());
 }
 
+// Each objection names the certificate it concerns, whatever came before it:
+// a weak server key does not stand in for the missing authority, nor is it
+// laid on the intermediate.
+TEST(CertificateTable, EveryObjectionNamesItsOwnCertificate) {
+    const ChainRow& row = rowNamed("Rsa1024Server");
+    // A store that holds other authorities only.
+    const auto others = TrustAnchors::fromDer({rowNamed("P256Root").roots.front().der()});
+    const ChainFindings findings = validateChain(*others, row.host, presented(row));
+    EXPECT_EQ(
+        findings.problems,
+        QStringList({"The issuer certificate of a locally looked up certificate could not be found",
+                     "the key of the certificate of rsa1024-server.table.test is too weak (1024-bit RSA)"}))
+        << findings.problems.join("; ").toStdString();
+}
+
 // Without any authority (a store that could not be read), nothing validates,
 // and the reason says why.
 TEST(CertificateTableBadInput, NoAuthorityValidatesNothing) {

@@ -35,9 +35,10 @@ struct TrustAnchors::Store {
 
 namespace {
 
-// The TLS library's default security level, as Debian sets it for TLS:
-// 112 bits (RSA 2048, P-224, SHA-224 and stronger).
-constexpr int kSecurityLevel = 2;
+// The TLS library's default security level, as Debian sets it for TLS
+// (level 2): 112 bits, so RSA and DSA of 2048 bits, P-224, SHA-224 and
+// stronger.
+constexpr int kMinimumSecurityBits = 112;
 // How much of a name from a certificate a reason quotes.
 constexpr qsizetype kQuotedNameLength = 80;
 // How many of a certificate's names a reason lists.
@@ -491,6 +492,29 @@ QStringList hostConstraintProblems(STACK_OF(X509) * chain, const QString& host) 
     return problems;
 }
 
+// Every key on the path, the root's included, and every signature on it but
+// the root's own, held to the default security level.
+QStringList strengthProblems(STACK_OF(X509) * chain) {
+    QStringList problems;
+    const int count = sk_X509_num(chain);
+    for (int i = 0; i < count; ++i) {
+        X509* certificate = sk_X509_value(chain, i);
+        const EVP_PKEY* key = X509_get0_pubkey(certificate);
+        if (key == nullptr || EVP_PKEY_get_security_bits(key) < kMinimumSecurityBits) {
+            problems << wordsFor(Objection{X509_V_ERR_CA_KEY_TOO_SMALL, describeCertificate(certificate),
+                                           describeKey(certificate)});
+        }
+        int signatureBits = 0;
+        if (i < count - 1 &&
+            (X509_get_signature_info(certificate, nullptr, nullptr, &signatureBits, nullptr) != 1 ||
+             signatureBits < kMinimumSecurityBits)) {
+            problems << wordsFor(Objection{X509_V_ERR_CA_MD_TOO_WEAK, describeCertificate(certificate),
+                                           describeDigest(certificate)});
+        }
+    }
+    return problems;
+}
+
 void appendOnce(QStringList& list, const QString& text) {
     if (!list.contains(text)) {
         list.append(text);
@@ -586,9 +610,13 @@ ChainFindings validateChain(const TrustAnchors& anchors, const QString& host,
     // extra certificates ignored). Not in its strict mode: that refuses a
     // root made by `openssl req -x509` with its defaults (it has no key
     // usage), the commonest private authority of all.
+    // The strength of keys and signatures is checked below, on the path it
+    // built: the library's own check, once ignored for the server's key,
+    // reports its objection again in place of a later one (a missing
+    // issuer, say), against the wrong certificate.
     X509_STORE_CTX_set_default(context.get(), "ssl_server");
     X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context.get());
-    X509_VERIFY_PARAM_set_auth_level(parameters, kSecurityLevel);
+    X509_VERIFY_PARAM_set_auth_level(parameters, 0);
     X509_VERIFY_PARAM_set_depth(parameters, kMaxChainDepth);
     std::vector<Objection> objections;
     X509_STORE_CTX_set_app_data(context.get(), &objections);
@@ -616,6 +644,9 @@ ChainFindings validateChain(const TrustAnchors& anchors, const QString& host,
         problems << QStringLiteral("the certificate may sign other certificates, which a server's may not");
     }
     if (STACK_OF(X509)* built = X509_STORE_CTX_get0_chain(context.get())) {
+        for (const QString& problem : strengthProblems(built)) {
+            appendOnce(problems, problem);
+        }
         for (const QString& problem : hostConstraintProblems(built, host)) {
             appendOnce(problems, problem);
         }

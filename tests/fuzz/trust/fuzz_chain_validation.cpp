@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const auto anchors = orvanta::app::TrustAnchors::fromDer({certificates.takeFirst()});
-    for (const QString host : {QStringLiteral("centre.example.org"), QStringLiteral("bar.example.org"),
-                               QStringLiteral("10.1.2.3")}) {
+    for (const QString& host : {QStringLiteral("centre.example.org"), QStringLiteral("bar.example.org"),
+                                QStringLiteral("10.1.2.3")}) {
         const orvanta::app::ChainFindings findings =
             orvanta::app::validateChain(*anchors, host, certificates);
         for (const QString& problem : findings.problems) {
