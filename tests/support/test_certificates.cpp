@@ -164,9 +164,4 @@ Credential makeCredential(const CertificateRequest& request, const Credential* i
     return signedCertificate(request, makeKey(request.key), issuer);
 }
 
-Credential reissued(const Credential& credential, const CertificateRequest& request,
-                    const Credential* issuer) {
-    return signedCertificate(request, credential.key, issuer);
-}
-
 }  // namespace orvanta::testing

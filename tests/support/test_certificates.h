@@ -59,9 +59,4 @@ struct CertificateRequest {
 // OpenSSL's reason when that fails.
 Credential makeCredential(const CertificateRequest& request, const Credential* issuer = nullptr);
 
-// The same certificate signed again by a different issuer (for a chain whose
-// own issuer is not sent, say): same key and names.
-Credential reissued(const Credential& credential, const CertificateRequest& request,
-                    const Credential* issuer);
-
 }  // namespace orvanta::testing
