@@ -21,6 +21,7 @@
 #include "check_rules.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/transport/exchange_limits.h"
+#include "exchange/trust/authority_store.h"
 #include "exchange/trust/trust_policy.h"
 #include "login/answer/masked_messages.h"
 #include "probes.h"
@@ -229,8 +230,8 @@ int main(int argc, char** argv) {
     check::ExchangeFacts exchange{QStringLiteral("HEAD"), endpoint, {}, inForce.pinnedSha256};
     if (haveHost) {
         // Two attempts at most, each ended by the transport's own limits.
-        exchange = check::probeEndpoint(std::make_shared<const app::TrustPolicy>(inForce), limits,
-                                        environment, endpoint, 2 * limits.responseHead + 5s);
+        exchange = check::probeEndpoint(app::makeTrustPolicy(inForce), limits, environment, endpoint,
+                                        2 * limits.responseHead + 5s);
     }
     exchange.pins = inForce.pinnedSha256;
     writer.add(check::judgeTls(exchange));

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "exchange/transport/redirect_rule.h"
-#include "exchange/trust/peer_certificate.h"
+#include "exchange/trust/chain_validation.h"
 
 namespace orvanta::app {
 
@@ -36,6 +36,16 @@ QNetworkProxy networkProxyFor(const ProxyChoice& choice) {
 bool isTlsError(QAbstractSocket::SocketError error) {
     return error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
            error == QAbstractSocket::SslInvalidUserDataError;
+}
+
+// The chain the server presented, each certificate's DER bytes, its own first.
+QList<QByteArray> derChainOf(const QList<QSslCertificate>& chain) {
+    QList<QByteArray> ders;
+    ders.reserve(chain.size());
+    for (const QSslCertificate& certificate : chain) {
+        ders.append(certificate.toDer());
+    }
+    return ders;
 }
 
 std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
@@ -112,8 +122,12 @@ void HttpsHop::onConnected() {
     phase_ = Phase::Handshaking;
 }
 
-PeerCertificate HttpsHop::peerCertificate(const QList<QSslError>& errors) const {
-    return describePeer(socket_->peerCertificate(), errors);
+const CertificateVerdict& HttpsHop::judgePeer() {
+    if (!outcome_.certificate) {
+        outcome_.certificate = judgePresentedChain(*settings_.trust, settings_.check, host_,
+                                                   derChainOf(socket_->peerCertificateChain()));
+    }
+    return *outcome_.certificate;
 }
 
 void HttpsHop::onSslErrors(const QList<QSslError>& errors) {
@@ -121,8 +135,9 @@ void HttpsHop::onSslErrors(const QList<QSslError>& errors) {
         return;
     }
     onConnected();
-    outcome_.certificate = settings_.trust->judgeCertificate(settings_.check, host_, peerCertificate(errors));
-    if (outcome_.certificate->accepted()) {
+    // The TLS layer trusts no authority of its own (see the login's TLS
+    // configuration): the shared validation decides, within the handshake.
+    if (judgePeer().accepted()) {
         // Exactly these errors, for this connection only.
         socket_->ignoreSslErrors(errors);
     }
@@ -133,18 +148,14 @@ void HttpsHop::onEncrypted() {
         return;
     }
     onConnected();
-    // The library validated the certificate (or the pin rule has already
-    // accepted it): the names are still ours to check.
-    if (!outcome_.certificate || !outcome_.certificate->accepted()) {
-        outcome_.certificate = settings_.trust->judgeCertificate(settings_.check, host_, peerCertificate({}));
-        if (!outcome_.certificate->accepted()) {
-            // Our last handshake message still goes out, so the server sees
-            // a finished handshake and then the client leave without a
-            // request, rather than a handshake cut off at random.
-            socket_->flush();
-            failWith(Kind::Tls, refusedCertificate());
-            return;
-        }
+    // Judged already, unless the TLS layer raised no objection to judge.
+    if (!judgePeer().accepted()) {
+        // Our last handshake message still goes out, so the server sees a
+        // finished handshake and then the client leave without a request,
+        // rather than a handshake cut off at random.
+        socket_->flush();
+        failWith(Kind::Tls, refusedCertificate());
+        return;
     }
     phase_ = Phase::Sending;
     socket_->write(encodeRequest(request_));

@@ -87,7 +87,8 @@ private:
     void onResponseHeadLimit();
     void onBodyStalled();
 
-    PeerCertificate peerCertificate(const QList<QSslError>& errors) const;
+    // How the chain the server presented is judged, once per hop.
+    const CertificateVerdict& judgePeer();
     void readAnswer();
     void endOfAnswer();
     void checkAnswer();
