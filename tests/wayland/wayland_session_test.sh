@@ -247,7 +247,8 @@ settings=()
 # start_centre [OPTION...]: the options go to the centre (--page FILE, say).
 start_centre() {
     driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" 0 "$@" || exit 1
-    mapfile -t settings < <(driver_centre_settings)
+    # Added to what is set already (the sandbox's variable, below).
+    mapfile -t -O "${#settings[@]}" settings < <(driver_centre_settings)
 }
 
 # start_accessibility_bus: a session bus of the user's with at-spi2-core's
