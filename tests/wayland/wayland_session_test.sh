@@ -244,9 +244,32 @@ finish() {
 }
 
 settings=()
+# start_centre [OPTION...]: the options go to the centre (--page FILE, say).
 start_centre() {
-    driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
-    mapfile -t settings < <(driver_centre_settings)
+    driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" 0 "$@" || exit 1
+    # Added to what is set already (the sandbox's variable, below).
+    mapfile -t -O "${#settings[@]}" settings < <(driver_centre_settings)
+}
+
+# start_accessibility_bus: a session bus of the user's with at-spi2-core's
+# accessibility bus on it, switched on as a desktop does when a screen reader
+# starts; sets SESSION_BUS, which the client and the reader are given.
+start_accessibility_bus() {
+    SESSION_BUS="unix:path=$runtime/session-bus"
+    (exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        dbus-daemon --session --nofork --address="$SESSION_BUS") >"$DRIVER_LOGS/session-bus.log" 2>&1 &
+    DRIVER_PIDS+=($!)
+    driver_wait_until 10 test -S "$runtime/session-bus" || { echo "FAILED: the session bus did not start"; exit 1; }
+    (exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" /usr/libexec/at-spi-bus-launcher --launch-immediately) \
+        >"$DRIVER_LOGS/accessibility-bus.log" 2>&1 &
+    DRIVER_PIDS+=($!)
+    driver_wait_until 10 as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" dbus-send --session --print-reply \
+        --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
+        { echo "FAILED: the accessibility bus did not start"; exit 1; }
+    as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" dbus-send --session --print-reply --dest=org.a11y.Bus \
+        /org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:true >/dev/null
 }
 
 # The browser's sandbox needs user namespaces; where the session's user may
@@ -365,6 +388,21 @@ case "$case_name" in
         check "the first client still runs" kill -0 "$first"
         check "there is still one window" window_count_is 1
         check "the first was asked to come forward" driver_wait_until 5 grep -q 'raising the window' "$home/.local/state/orvanta/orvanta.log"
+        ;;
+    page_positions)
+        # The page's nodes, read over the accessibility bus as a screen reader
+        # does, lie where the page is drawn in the scaled output, and hit
+        # tests find them (tests/accessibility/screen_reader.py).
+        start_centre --page "$root/tests/accessibility/pages/centre.html"
+        start_accessibility_bus
+        settings+=(DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS")
+        start_compositor 2
+        start_client_and_wait_for_window
+        log_in_to_dashboard
+        shot "$work/page-positions.png"
+        check "the page's nodes lie where the page is drawn" \
+            as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" PYTHONDONTWRITEBYTECODE=1 \
+            /usr/bin/python3 "$root/tests/accessibility/screen_reader.py" page_positions_of "$CLIENT_PID"
         ;;
     no_compositor)
         # WAYLAND_DISPLAY names no compositor and there is no X11 display.

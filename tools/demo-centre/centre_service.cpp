@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -153,8 +155,9 @@ std::string signedOutPage() {
 
 }  // namespace
 
-CentreService::CentreService(Roster& roster, std::string origin)
-    : roster_(roster), origin_(std::move(origin)) {}
+CentreService::CentreService(Roster& roster, std::string origin,
+                             std::optional<std::filesystem::path> signedInPage)
+    : roster_(roster), origin_(std::move(origin)), signedInPage_(std::move(signedInPage)) {}
 
 void CentreService::mount(httplib::Server& server) {
     server.Post(kLoginPath, [this](const httplib::Request& request, httplib::Response& response) {
@@ -223,7 +226,23 @@ void CentreService::dashboard(const httplib::Request& request, httplib::Response
         return;
     }
     requestNote = "cookie=valid user=" + jsonString(owner->userId);
-    response.set_content(signedInPage(*owner), "text/html; charset=utf-8");
+    if (!signedInPage_) {
+        response.set_content(signedInPage(*owner), "text/html; charset=utf-8");
+        return;
+    }
+    std::ifstream file(*signedInPage_, std::ios::binary);
+    std::ostringstream content;
+    if (file.is_open()) {
+        content << file.rdbuf();
+    }
+    if (!file.is_open() || file.bad()) {
+        requestNote += " page unreadable";
+        response.status = 500;
+        response.set_content("The dashboard page " + signedInPage_->string() + " cannot be read.\n",
+                             "text/plain; charset=utf-8");
+        return;
+    }
+    response.set_content(content.str(), "text/html; charset=utf-8");
 }
 
 std::string CentreService::openSession(const Moderator& moderator) {

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,9 @@ namespace orvanta::demo {
 class CentreService {
 public:
     // `origin` is "https://<host>:<port>", the base of the dashboard URL.
-    CentreService(Roster& roster, std::string origin);
+    // With `signedInPage`, a signed-in moderator's dashboard is that HTML
+    // file, read at each request, instead of the built-in page.
+    CentreService(Roster& roster, std::string origin, std::optional<std::filesystem::path> signedInPage = {});
 
     void mount(httplib::Server& server);
 
@@ -30,6 +33,7 @@ private:
 
     Roster& roster_;
     std::string origin_;
+    std::optional<std::filesystem::path> signedInPage_;
     std::mutex sessionsMutex_;
     std::map<std::string, Moderator> sessions_;
 };

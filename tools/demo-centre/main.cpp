@@ -1,7 +1,7 @@
 // orvanta-demo-centre: a local HTTPS stand-in for an exam centre's login
 // service and dashboard.
 //
-//   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]
+//   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]
 //
 // Prints the centre's address and its certificate's fingerprint
 // ("sha256 <hex>"), one per line, then serves until SIGINT or SIGTERM.
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +32,16 @@ struct Options {
     std::string bindAddress = "127.0.0.1";
     int port = 8443;
     std::string hostName = "localhost";
+    std::optional<std::filesystem::path> signedInPage;
 };
 
 constexpr char kUsage[] =
-    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]\n"
+    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]\n"
     "  --state DIR      folder for the certificate and the PC bindings (made if missing)\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1)\n"
     "  --port PORT      port to listen on (default 8443; 0 picks a free one)\n"
-    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n";
+    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n"
+    "  --page FILE      the signed-in dashboard: this HTML file, read at each request\n";
 
 std::optional<int> parsePort(const std::string& text) {
     char* end = nullptr;
@@ -74,6 +77,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.port = *port;
         } else if (flag == "--host") {
             options.hostName = value;
+        } else if (flag == "--page") {
+            options.signedInPage = value;
         } else {
             return std::nullopt;
         }
@@ -101,6 +106,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (options->signedInPage && (!std::filesystem::is_regular_file(*options->signedInPage) ||
+                                  !std::ifstream(*options->signedInPage).good())) {
+        std::fprintf(stderr, "orvanta-demo-centre: cannot read the page %s\n",
+                     options->signedInPage->c_str());
+        return 2;
+    }
+
     try {
         std::filesystem::create_directories(options->stateFolder);
         const orvanta::demo::CertificateFiles certificate =
@@ -126,7 +138,7 @@ int main(int argc, char** argv) {
 
         const std::string origin = "https://" + options->hostName + ":" + std::to_string(port);
         orvanta::demo::Roster roster(options->stateFolder);
-        orvanta::demo::CentreService service(roster, origin);
+        orvanta::demo::CentreService service(roster, origin, options->signedInPage);
         service.mount(server);
 
         std::thread stopper([&server, &stopSignals] {

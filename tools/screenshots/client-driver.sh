@@ -63,15 +63,16 @@ driver_start_display() {
     unset WAYLAND_DISPLAY
 }
 
-# driver_start_centre PROGRAM STATE_DIR [PORT]: sets CENTRE_PID, CENTRE_LOG,
-# CENTRE_HOST (host:port), CENTRE_NAME (host alone), CENTRE_SHA256. Without a
-# port it takes a free one.
+# driver_start_centre PROGRAM STATE_DIR [PORT [OPTION...]]: sets CENTRE_PID,
+# CENTRE_LOG, CENTRE_HOST (host:port), CENTRE_NAME (host alone),
+# CENTRE_SHA256. Without a port (or with 0) it takes a free one; the options
+# go to the centre as they are (--page FILE, say).
 driver_start_centre() {
     CENTRE_LOG="$DRIVER_LOGS/centre.log"
     # Emptied here, not only by the background start: a centre started before
     # would otherwise pass for this one until that start has run.
     : >"$CENTRE_LOG"
-    "$1" --state "$2" --port "${3:-0}" >"$CENTRE_LOG" 2>&1 &
+    "$1" --state "$2" --port "${3:-0}" "${@:4}" >"$CENTRE_LOG" 2>&1 &
     CENTRE_PID=$!
     DRIVER_PIDS+=("$CENTRE_PID")
     driver_wait_until 15 grep -q '^sha256 ' "$CENTRE_LOG" || driver_fail "the demo centre did not start" || return 1

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "announcement_pacer.h"
 #include "orvanta/webview_service.h"
 
 class QQmlEngine;
@@ -37,6 +38,14 @@ public:
     // Called each time the page's render process ends, or the page stops or
     // starts again responding.
     virtual void setFaultHandler(std::function<void(const PageFault& fault)> handler) { (void)handler; }
+    // Called each time the page asks screen readers to say something: a live
+    // region of it changed, or the value of its focused control.
+    virtual void setAnnouncementHandler(std::function<void(const Announcement& announcement)> handler) {
+        (void)handler;
+    }
+    // Called each time Escape went to the page and the page did not use it:
+    // the keyboard is to leave the page.
+    virtual void setEscapeHandler(std::function<void()> handler) { (void)handler; }
 };
 
 class BrowserBackend {

@@ -4,6 +4,7 @@
 #include <QNetworkCookie>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlWebChannel>
 #include <QQuickWebEngineProfile>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -145,16 +146,27 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
     instance->profile_ = profile;
     instance->bridge_ = std::make_unique<PageBridge>(std::move(certificateRule), std::move(proxy));
+    // The page's observer script reaches the client over this channel, from
+    // a script world of the client's own: the page itself sees no channel.
+    auto* channel = new QQmlWebChannel();
+    auto* reports = new PageReports();
+    reports->setParent(channel);
+    channel->registerObject(QString::fromLatin1(PageReports::kChannelName), reports);
+    instance->channel_ = channel;
+    instance->reports_ = reports;
 
     QObject* created =
         component.isReady()
             ? component.createWithInitialProperties(
                   {{QStringLiteral("profile"), QVariant::fromValue(profile)},
-                   {QStringLiteral("bridge"), QVariant::fromValue<QObject*>(instance->bridge_.get())}})
+                   {QStringLiteral("bridge"), QVariant::fromValue<QObject*>(instance->bridge_.get())},
+                   {QStringLiteral("webChannel"), QVariant::fromValue(channel)},
+                   {QStringLiteral("webChannelWorld"), QVariant::fromValue(PageReports::kWorld)}})
             : nullptr;
     auto* view = qobject_cast<QQuickItem*>(created);
     if (view == nullptr) {
         delete created;
+        delete channel;
         delete profile;
         *problem =
             QStringLiteral("The browser could not be created: %1").arg(component.errorString().trimmed());
@@ -163,6 +175,10 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     view->setVisible(false);
     instance->view_ = view;
+    QObject::connect(view, &QObject::destroyed, channel, &QObject::deleteLater);
+    if (auto* scripts = view->property("userScripts").value<QObject*>()) {
+        QMetaObject::invokeMethod(scripts, "insert", Q_ARG(QWebEngineScript, PageReports::observerScript()));
+    }
 
     QObject::connect(instance->bridge_.get(), &PageBridge::scriptResult, &instance->cookieWatch_,
                      [raw = instance.get()](int ticket, const QVariant& result) {
@@ -190,6 +206,10 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
 WebEngineInstance::~WebEngineInstance() {
     heartbeat_.stop();
     faultHandler_ = {};
+    if (reports_) {
+        reports_->setAnnouncementHandler({});
+        reports_->setEscapeHandler({});
+    }
     QObject::disconnect(bridge_.get(), nullptr, &cookieWatch_, nullptr);
     if (profile_) {
         QObject::disconnect(profile_->cookieStore(), nullptr, &cookieWatch_, nullptr);
@@ -203,8 +223,26 @@ WebEngineInstance::~WebEngineInstance() {
             QObject::connect(view_, &QObject::destroyed, profile_, &QObject::deleteLater);
         }
         view_->deleteLater();
-    } else if (profile_) {
-        profile_->deleteLater();
+    } else {
+        if (profile_) {
+            profile_->deleteLater();
+        }
+        if (channel_) {
+            channel_->deleteLater();
+        }
+    }
+}
+
+void WebEngineInstance::setAnnouncementHandler(
+    std::function<void(const Announcement& announcement)> handler) {
+    if (reports_) {
+        reports_->setAnnouncementHandler(std::move(handler));
+    }
+}
+
+void WebEngineInstance::setEscapeHandler(std::function<void()> handler) {
+    if (reports_) {
+        reports_->setEscapeHandler(std::move(handler));
     }
 }
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "../browser_backend.h"
+#include "page_reports.h"
 
 class QQmlComponent;
+class QQmlWebChannel;
 class QQuickWebEngineProfile;
 class QWebEngineCookieStore;
 
@@ -75,6 +77,8 @@ public:
     void setFaultHandler(std::function<void(const PageFault& fault)> handler) override {
         faultHandler_ = std::move(handler);
     }
+    void setAnnouncementHandler(std::function<void(const Announcement& announcement)> handler) override;
+    void setEscapeHandler(std::function<void()> handler) override;
 
 private:
     WebEngineInstance() = default;
@@ -91,6 +95,10 @@ private:
     void reportFault(PageFault::Kind kind, const QString& description);
 
     QPointer<QQuickWebEngineProfile> profile_;
+    // The channel the page's observer script talks over, and the object it
+    // talks to; both go once the page item has.
+    QPointer<QQmlWebChannel> channel_;
+    QPointer<PageReports> reports_;
     QPointer<QQuickItem> view_;
     std::unique_ptr<PageBridge> bridge_;
     QObject cookieWatch_;
