@@ -340,6 +340,37 @@ case "$case_name" in
         check "closing the dialog returns to the login screen" driver_wait_until 10 screen_is login
         check "no dashboard page was asked for" bash -c "! grep -q '^GET /center/dashboard.php' '$CENTRE_LOG'"
         ;;
+    close_in_each_state)
+        # The compositor's close request ends the client with code 0 whatever
+        # it shows: the "Failed" dialog, a login that waits for its answer,
+        # the dashboard.
+        start_centre
+        start_compositor 1
+        close_client() {
+            sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+            wait_for_client_end 20
+            check "closing the window $1 ends the client with code 0" test "$CLIENT_EXIT" = 0
+            check "nothing about the page item on standard error" bash -c "! grep -q 'Cannot find member' '$CLIENT_ERR'"
+            grep -A3 -B3 'Cannot find member' "$CLIENT_ERR"
+        }
+        CLIENT_LOG_NAME=dialog start_client_and_wait_for_window
+        sleep 1.5
+        type_keys demo1 -k Tab not-the-password -k Return
+        check "the \"Failed\" dialog opens" driver_wait_until 40 screen_is dialog
+        close_client "with the dialog open"
+        CLIENT_LOG_NAME=login-running start_client_and_wait_for_window
+        sleep 1.5
+        # A centre that takes the connection and never answers it.
+        kill -STOP "$CENTRE_PID"
+        type_keys demo1 -k Tab demo-pass-1 -k Return
+        sleep 2
+        close_client "while a login waits"
+        kill -CONT "$CENTRE_PID"
+        CLIENT_LOG_NAME=dashboard start_client_and_wait_for_window
+        log_in_to_dashboard
+        sleep 2
+        close_client "on the dashboard"
+        ;;
     scaled_1.5 | scaled_2)
         # The output scaled: the window still fills it with the login screen,
         # drawn at the output's resolution, and the dashboard opens in it.
