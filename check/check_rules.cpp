@@ -366,6 +366,13 @@ CheckResult judgeTls(const ExchangeFacts& facts) {
         std::move(out));
 }
 
+bool loginServiceIsThere(qint64 status) {
+    // Not found, and gone for good. Any other answer comes from something at
+    // that address: a login script that takes only POST answers HEAD with
+    // 405 or 501, one that checks its form with 400, a failing one with 500.
+    return status != 404 && status != 410;
+}
+
 CheckResult judgeEndpoint(const ExchangeFacts& facts) {
     json out = {{"url", utf8(shownUrl(facts.url))},
                 {"method", utf8(facts.method)},
@@ -380,14 +387,22 @@ CheckResult judgeEndpoint(const ExchangeFacts& facts) {
     out["client"] = clientJson(last.client);
     if (last.status) {
         out["status"] = *last.status;
-        return result(kEndpointCheck, CheckStatus::Pass,
-                      QStringLiteral("%1 answered HTTP %2 to %3%4")
-                          .arg(shownUrl(facts.url))
-                          .arg(*last.status)
-                          .arg(facts.method, last.client == CertificateCheck::Fallback
-                                                 ? QStringLiteral(" through the fallback")
-                                                 : QString()),
-                      std::move(out));
+        const QString how = QStringLiteral("to %1%2").arg(
+            facts.method,
+            last.client == CertificateCheck::Fallback ? QStringLiteral(" through the fallback") : QString());
+        if (!loginServiceIsThere(*last.status)) {
+            return result(kEndpointCheck, CheckStatus::Fail,
+                          QStringLiteral("the login service is not at %1 (HTTP %2 %3): the server has no "
+                                         "login script there")
+                              .arg(shownUrl(facts.url))
+                              .arg(*last.status)
+                              .arg(how),
+                          std::move(out));
+        }
+        return result(
+            kEndpointCheck, CheckStatus::Pass,
+            QStringLiteral("%1 answered HTTP %2 %3").arg(shownUrl(facts.url)).arg(*last.status).arg(how),
+            std::move(out));
     }
     out["error"] = errorJson(last.error);
     return result(kEndpointCheck, CheckStatus::Fail,

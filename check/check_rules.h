@@ -37,7 +37,12 @@ CheckResult judgeResolution(const ResolutionFacts& facts);
 // force and the one that matched. Skipped when no handshake took place.
 CheckResult judgeTls(const ExchangeFacts& facts);
 
-// Passes when the endpoint answered with any status.
+// Whether an answer to the check's request (HEAD, nothing posted) says that
+// the login service is at the endpoint: every status but 404 and 410.
+bool loginServiceIsThere(qint64 status);
+
+// Passes when the endpoint answered with a status that says the login
+// service is there; fails when it did not answer or answered that nothing is.
 CheckResult judgeEndpoint(const ExchangeFacts& facts);
 
 // What the report keeps of the proxy choice: never the user or password.

@@ -239,6 +239,47 @@ PY
         expect_exit 3
         check "a report that cannot be written is said so" grep -qF "the report could not be written" "$ERR"
         ;;
+    login_service_missing)
+        # The centre's web server runs (nginx, with the centre's certificate)
+        # but the login script was never deployed: every path is not found.
+        conf="$work/nginx"
+        port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        mkdir -p "$conf/temp" "$conf/www"
+        cat >"$conf/nginx.conf" <<CONF
+$( ((EUID == 0)) && echo "user root;")
+daemon off;
+worker_processes 1;
+pid $conf/nginx.pid;
+error_log $conf/error.log info;
+events { worker_connections 16; }
+http {
+    access_log $conf/access.log;
+    client_body_temp_path $conf/temp/body;
+    proxy_temp_path $conf/temp/proxy;
+    fastcgi_temp_path $conf/temp/fastcgi;
+    uwsgi_temp_path $conf/temp/uwsgi;
+    scgi_temp_path $conf/temp/scgi;
+    server {
+        listen 127.0.0.1:$port ssl;
+        server_name localhost;
+        ssl_certificate $work/centre/cert.pem;
+        ssl_certificate_key $work/centre/key.pem;
+        root $conf/www;
+    }
+}
+CONF
+        nginx=$(command -v nginx || echo /usr/sbin/nginx)
+        "$nginx" -e "$conf/error.log" -c "$conf/nginx.conf" >"$conf/stdout.log" 2>&1 &
+        DRIVER_PIDS+=($!)
+        driver_wait_until 15 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null ||
+            { echo "FAILED: nginx did not start"; cat "$conf/error.log"; exit 1; }
+        run_check ORVANTA_SERVICE_HOST="localhost:$port" "${settings[1]}" "${settings[2]}"
+        expect PASS tls "accepted by a pin"
+        expect FAIL endpoint "the login service is not at https://localhost:$port/center/api/center_login_api.php (HTTP 404 to HEAD through the fallback)"
+        expect_summary "NOT READY: 1 of 7 checks failed (endpoint)"
+        expect_exit 1
+        check "nginx was asked with HEAD" grep -q '"HEAD /center/api/center_login_api.php' "$conf/access.log"
+        ;;
     listing_program_hangs)
         # A copy of the program beside a getmac that does not end, then
         # beside none at all; the web engine part stays where it is.

@@ -267,12 +267,12 @@ TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
         {"PinnedAfterValidationRefused",
          exchange({failed(kValidating, {{kEndpoint, verdict(Outcome::Refused, kRefusedReason)}},
                           ExchangeError::Kind::Tls, "The certificate of localhost:8443 was refused"),
-                   answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 404)}),
+                   answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 405)}),
          CheckStatus::Pass,
          "accepted by a pin: the certificate of localhost has the pinned SHA-256 " + print +
              " (validation refused it: " + kRefusedReason + ")",
          "pinned", CheckStatus::Pass,
-         "https://localhost:8443/center/api/center_login_api.php answered HTTP 404 to HEAD through the "
+         "https://localhost:8443/center/api/center_login_api.php answered HTTP 405 to HEAD through the "
          "fallback"},
         {"RefusedByBoth",
          exchange(
@@ -363,12 +363,44 @@ TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
     EXPECT_EQ(pinned["attempts"][0]["error"]["kind"], "tls");
     EXPECT_EQ(pinned["attempts"][0]["hops"][0]["certificate"]["outcome"], "refused");
     EXPECT_EQ(pinned["attempts"][1]["client"], "fallback");
-    EXPECT_EQ(pinned["attempts"][1]["status"], 404);
+    EXPECT_EQ(pinned["attempts"][1]["status"], 405);
     const nlohmann::json stopped = judgeEndpoint(cases[4].facts).facts;
     EXPECT_EQ(stopped["error"]["kind"], "connection");
     EXPECT_TRUE(stopped["status"].is_null());
-    EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["status"], 404);
+    EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["status"], 405);
     EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["client"], "fallback");
+}
+
+// A server that answers "not found" or "gone" to the check's request has no
+// login service there, whichever attempt answered; every other answer comes
+// from something at that address.
+TEST(CheckEndpoint, NotFoundAndGoneMeanNoLoginService) {
+    const struct {
+        qint64 status;
+        CheckStatus expected;
+    } cases[] = {{404, CheckStatus::Fail}, {410, CheckStatus::Fail}, {405, CheckStatus::Pass},
+                 {501, CheckStatus::Pass}, {200, CheckStatus::Pass}, {400, CheckStatus::Pass},
+                 {500, CheckStatus::Pass}, {403, CheckStatus::Pass}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const CheckResult direct = judgeEndpoint(exchange(
+            {answered(kValidating, {{kEndpoint, verdict(Outcome::Validated, "validated")}}, c.status)}));
+        EXPECT_EQ(direct.status, c.expected);
+        EXPECT_EQ(direct.facts["status"], c.status);
+        if (c.expected == CheckStatus::Fail) {
+            EXPECT_EQ(text(direct),
+                      "the login service is not at https://localhost:8443/center/api/"
+                      "center_login_api.php (HTTP " +
+                          std::to_string(c.status) + " to HEAD): the server has no login script there");
+        }
+    }
+    const CheckResult throughFallback = judgeEndpoint(
+        exchange({failed(kValidating, {{kEndpoint, verdict(Outcome::Refused, kRefusedReason)}},
+                         ExchangeError::Kind::Tls, "refused"),
+                  answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 404)}));
+    EXPECT_EQ(throughFallback.status, CheckStatus::Fail);
+    EXPECT_TRUE(text(throughFallback).find("(HTTP 404 to HEAD through the fallback)") != std::string::npos)
+        << text(throughFallback);
 }
 
 // While a centre renews its certificate, two pins are in force: the check

@@ -160,6 +160,12 @@ void CentreService::mount(httplib::Server& server) {
     server.Post(kLoginPath, [this](const httplib::Request& request, httplib::Response& response) {
         login(request, response);
     });
+    // A deployed login script takes only POST; asked otherwise (orvanta-check
+    // asks with HEAD, which the server routes here) it says so.
+    server.Get(kLoginPath, [](const httplib::Request& /*request*/, httplib::Response& response) {
+        response.set_header("Allow", "POST");
+        refuse(response, 405, "Send the login as a POST request.");
+    });
     server.Get(kDashboardPath, [this](const httplib::Request& request, httplib::Response& response) {
         dashboard(request, response);
     });
