@@ -6,10 +6,15 @@
 #include "engine_project.h"
 #include "engine_window.h"
 #include "orvanta/engine_api_linux.h"
+#include "program_options.h"
 #include "single_instance.h"
 
 int main(int argc, char** argv) {
     using namespace orvanta::host;
+    // Answered before anything is shown, logged or asked of a running client.
+    if (const int exitCode = AnswerInformationalOption(argc, argv); exitCode >= 0) {
+        return exitCode;
+    }
     EngineProject project("data");
     project.entryArguments = EntryArgumentsFromCommandLine(argc, argv);
 

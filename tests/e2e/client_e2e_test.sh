@@ -262,6 +262,31 @@ case "$case_name" in
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         check "the client is still running after logout" kill -0 "$CLIENT_PID"
         ;;
+    version_and_help)
+        # Answered at once on standard output, without a window, without the
+        # support log and without asking the running client anything; any
+        # other argument still starts a client (which hands over to the
+        # running one).
+        start_client
+        log_lines=$(wc -l <"$CLIENT_LOG")
+        program_folder=$(dirname "$client")
+        for option in --version --help -h; do
+            (cd "$program_folder" && timeout 20 "./$(basename "$client")" "$option") >"$work/$option.out" 2>"$work/$option.err"
+            check "$option ends with code 0" test $? = 0
+            check "$option writes nothing on standard error" test ! -s "$work/$option.err"
+        done
+        check "--version names the program and its version" grep -qE '^orvanta [0-9]+\.[0-9]+\.[0-9]+( \(package [^ ]+ [^ ]+\))?$' "$work/--version.out"
+        check "--help says what the program takes" grep -q '^Usage: orvanta \[--help | --version\]' "$work/--help.out"
+        check "-h is --help" cmp -s "$work/--help.out" "$work/-h.out"
+        check "without any display --version still answers" \
+            bash -c "cd '$program_folder' && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 './$(basename "$client")' --version | grep -q '^orvanta '"
+        check "the running client was not asked to come forward" bash -c "! grep -q 'raising the window' '$CLIENT_LOG'"
+        check "the support log got no line from them" test "$(wc -l <"$CLIENT_LOG")" = "$log_lines"
+        (cd "$program_folder" && timeout 20 "./$(basename "$client")" --unknown-option) >/dev/null 2>&1
+        check "another argument starts a client, which brings the running one forward" \
+            driver_wait_until 10 grep -q 'raising the window' "$CLIENT_LOG"
+        check "the client is still running" kill -0 "$CLIENT_PID"
+        ;;
     *)
         echo "unknown case $case_name"
         exit 2
