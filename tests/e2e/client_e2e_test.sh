@@ -162,17 +162,23 @@ case "$case_name" in
             bash -c "grep -qE 'orvanta.dashboard: page fault: The page.s browser process (was killed|crashed)' '$CLIENT_LOG' &&
                      grep -q 'orvanta.dashboard: loading the page again once' '$CLIENT_LOG'"
         check "the page shows again under the notice" driver_wait_until 20 driver_renderer_pid
+        check "the notice shows above the page" driver_wait_until 10 driver_notice_shows
         driver_shot "$work/renderer-killed.png"
+        driver_key Escape
+        check "Escape dismisses it" driver_wait_until 10 driver_notice_gone
 
-        # Failing again at once: no second automatic reload, but Reload works.
+        # Failing again at once: no second automatic reload; the notice asks
+        # for Reload and the keyboard is there.
         sleep 1
         before=$(page_requests)
+        driver_click_page
         kill -KILL "$(driver_renderer_pid)"
         check "the second fault is logged" driver_wait_until 20 \
             bash -c "[[ \$(grep -c 'orvanta.dashboard: page fault:' '$CLIENT_LOG') -ge 2 ]]"
+        check "the notice asks for Reload" driver_wait_until 10 driver_notice_shows
         check "no second automatic reload" test "$(page_requests)" = "$before"
-        driver_click_reload
-        check "Reload asks for the page again, with the session cookie" \
+        driver_key Return
+        check "Return, on Reload, asks for the page again, with the session cookie" \
             driver_wait_until 30 bash -c "(( \$(grep -c '^GET /center/dashboard.php.*cookie=valid user=\"demo1\"' '$CENTRE_LOG') > $before ))"
         check "one login only: the same session throughout" test "$(grep -c 'user="demo1" granted' "$CENTRE_LOG")" = 1
         check "the client is still running" kill -0 "$CLIENT_PID"
@@ -261,6 +267,62 @@ case "$case_name" in
         driver_click_logout
         check "logout shows a login screen" driver_wait_until 20 driver_screen_is login
         check "the client is still running after logout" kill -0 "$CLIENT_PID"
+        ;;
+    keyboard_reload)
+        # F5 and Ctrl+R reload the dashboard, with the keyboard on the title
+        # bar or in the page; on the login screen they do nothing.
+        start_client
+        driver_key F5 ctrl+r
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "the page has loaded" driver_wait_until 40 logged orvanta.dashboard 'start, [0-9]+ ms: page script ran'
+        page_requests() { grep -c '^GET /center/dashboard.php.*cookie=valid user="demo1"' "$CENTRE_LOG"; }
+        check "the keys on the login screen reloaded nothing" test "$(page_requests)" = 1
+        sleep 1
+        driver_key F5
+        check "F5 on the title bar reloads the page" driver_wait_until 20 bash -c "[[ \$(grep -c '^GET /center/dashboard.php.*cookie=valid' '$CENTRE_LOG') == 2 ]]"
+        sleep 1
+        driver_click_page
+        driver_key ctrl+r
+        check "Ctrl+R in the page reloads it" driver_wait_until 20 bash -c "[[ \$(grep -c '^GET /center/dashboard.php.*cookie=valid' '$CENTRE_LOG') == 3 ]]"
+        sleep 1
+        driver_key F5
+        check "and so does F5 in the page" driver_wait_until 20 bash -c "[[ \$(grep -c '^GET /center/dashboard.php.*cookie=valid' '$CENTRE_LOG') == 4 ]]"
+        check "the log tells each press" \
+            bash -c "grep -c 'orvanta.dashboard: Reload (F5)' '$CLIENT_LOG' | grep -qx 2 && grep -q 'orvanta.dashboard: Reload (Ctrl+R)' '$CLIENT_LOG'"
+        driver_click_reload
+        check "the button does the same" driver_wait_until 20 bash -c "[[ \$(grep -c '^GET /center/dashboard.php.*cookie=valid' '$CENTRE_LOG') == 5 ]]"
+        check "and is logged as the button" logged orvanta.dashboard 'Reload \(the Reload button\)'
+        check_no_secrets demo-pass-1
+        ;;
+    page_never_loads)
+        # A centre whose page never finishes loading: Reload stops that load
+        # and begins it again; after 30 s the notice says so and asks for
+        # Reload, with the keyboard on it.
+        driver_stop_centre
+        driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" 0 --hold-dashboard || exit 1
+        mapfile -t settings < <(driver_centre_settings)
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        held() { grep -c '^GET /center/dashboard.php held open cookie=valid user="demo1"' "$CENTRE_LOG"; }
+        check "the page is asked for and held" driver_wait_until 40 bash -c "[[ \$(grep -c 'held open cookie=valid' '$CENTRE_LOG') == 1 ]]"
+        sleep 2
+        reloaded_at=$SECONDS
+        driver_key F5
+        check "Reload during the load asks for the page again at once" \
+            driver_wait_until 10 bash -c "[[ \$(grep -c 'held open cookie=valid' '$CENTRE_LOG') == 2 ]]"
+        check "the log says the load was begun again" logged orvanta.dashboard 'Reload while the page is still loading'
+        check "no notice yet" driver_notice_gone
+        check "30 s after the load began the notice shows" driver_wait_until 45 driver_notice_shows
+        check "not before" test $((SECONDS - reloaded_at)) -ge 29
+        driver_shot "$work/page-never-loads.png"
+        check "the log says why" logged orvanta.dashboard 'page fault: The page has not finished loading within 30 seconds'
+        driver_key Return
+        check "Return, on Reload, begins the load again" \
+            driver_wait_until 10 bash -c "[[ \$(grep -c 'held open cookie=valid' '$CENTRE_LOG') == 3 ]]"
+        check "the notice goes with it" driver_wait_until 10 driver_notice_gone
+        check "the client is still running" kill -0 "$CLIENT_PID"
         ;;
     version_and_help)
         # Answered at once on standard output, without a window, without the

@@ -3,8 +3,10 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace orvanta::demo {
@@ -229,7 +231,26 @@ void CentreService::dashboard(const httplib::Request& request, httplib::Response
         return;
     }
     requestNote = "cookie=valid user=" + jsonString(owner->userId);
-    response.set_content(signedInPage(*owner), "text/html; charset=utf-8");
+    if (!holdDashboard_) {
+        response.set_content(signedInPage(*owner), "text/html; charset=utf-8");
+        return;
+    }
+    // Said now: the request's own line comes only when the answer ends.
+    std::printf("GET %s held open %s\n", request.path.c_str(), requestNote.c_str());
+    std::fflush(stdout);
+    const std::string start = signedInPage(*owner).substr(0, 2048);
+    response.set_chunked_content_provider(
+        "text/html; charset=utf-8", [this, start, written = false](size_t, httplib::DataSink& sink) mutable {
+            if (!written) {
+                written = true;
+                return sink.write(start.data(), start.size());
+            }
+            for (int tenth = 0; tenth < 1200 && !stopping_ && sink.is_writable(); ++tenth) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sink.done();
+            return true;
+        });
 }
 
 std::string CentreService::openSession(const Moderator& moderator) {

@@ -2,6 +2,7 @@
 // service and dashboard.
 //
 //   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]
+//                       [--hold-dashboard]
 //
 // Prints the centre's address and its certificate's fingerprint
 // ("sha256 <hex>"), one per line, then serves until SIGINT or SIGTERM.
@@ -31,14 +32,17 @@ struct Options {
     std::string bindAddress = "127.0.0.1";
     int port = 8443;
     std::string hostName = "localhost";
+    bool holdDashboard = false;
 };
 
 constexpr char kUsage[] =
-    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]\n"
+    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--hold-dashboard]\n"
     "  --state DIR      folder for the certificate and the PC bindings (made if missing)\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1)\n"
     "  --port PORT      port to listen on (default 8443; 0 picks a free one)\n"
-    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n";
+    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n"
+    "  --hold-dashboard start the dashboard page's answers and never finish them (two minutes\n"
+    "                   at most): a centre whose page never ends loading\n";
 
 std::optional<int> parsePort(const std::string& text) {
     char* end = nullptr;
@@ -57,6 +61,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (flag == "--hold-dashboard") {
+            options.holdDashboard = true;
+            continue;
         }
         if (i + 1 >= argc) {
             return std::nullopt;
@@ -127,11 +135,15 @@ int main(int argc, char** argv) {
         const std::string origin = "https://" + options->hostName + ":" + std::to_string(port);
         orvanta::demo::Roster roster(options->stateFolder);
         orvanta::demo::CentreService service(roster, origin);
+        if (options->holdDashboard) {
+            service.holdDashboardOpen();
+        }
         service.mount(server);
 
-        std::thread stopper([&server, &stopSignals] {
+        std::thread stopper([&server, &service, &stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
+            service.stop();
             server.stop();
         });
 

@@ -63,15 +63,16 @@ driver_start_display() {
     unset WAYLAND_DISPLAY
 }
 
-# driver_start_centre PROGRAM STATE_DIR [PORT]: sets CENTRE_PID, CENTRE_LOG,
-# CENTRE_HOST (host:port), CENTRE_NAME (host alone), CENTRE_SHA256. Without a
-# port it takes a free one.
+# driver_start_centre PROGRAM STATE_DIR [PORT [OPTION...]]: sets CENTRE_PID,
+# CENTRE_LOG, CENTRE_HOST (host:port), CENTRE_NAME (host alone),
+# CENTRE_SHA256. Without a port (or with 0) it takes a free one; the options
+# go to the centre (--hold-dashboard, say).
 driver_start_centre() {
     CENTRE_LOG="$DRIVER_LOGS/centre.log"
     # Emptied here, not only by the background start: a centre started before
     # would otherwise pass for this one until that start has run.
     : >"$CENTRE_LOG"
-    "$1" --state "$2" --port "${3:-0}" >"$CENTRE_LOG" 2>&1 &
+    "$1" --state "$2" --port "${3:-0}" "${@:4}" >"$CENTRE_LOG" 2>&1 &
     CENTRE_PID=$!
     DRIVER_PIDS+=("$CENTRE_PID")
     driver_wait_until 15 grep -q '^sha256 ' "$CENTRE_LOG" || driver_fail "the demo centre did not start" || return 1
@@ -196,6 +197,21 @@ driver_click_logout() {
     local width
     width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     driver_click $((width - 28)) $((DRIVER_TITLE_BAR_HEIGHT / 2))
+}
+
+# The notice over the dashboard's page shows: its red bar right under the
+# title bar.
+DRIVER_NOTICE_COLOUR="#8C1D18"
+driver_notice_shows() {
+    [[ "$(driver_pixel 4 $((DRIVER_TITLE_BAR_HEIGHT + 4)))" == "$DRIVER_NOTICE_COLOUR" ]]
+}
+driver_notice_gone() {
+    ! driver_notice_shows
+}
+
+# A click into the dashboard's page, well below the title bar and any notice.
+driver_click_page() {
+    driver_click 300 400
 }
 
 # A click on the reload button, just before the log-out button.

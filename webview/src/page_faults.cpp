@@ -22,4 +22,9 @@ QString unresponsiveDescription() {
         .arg(std::chrono::duration_cast<std::chrono::seconds>(kUnresponsiveLimit).count());
 }
 
+QString slowLoadDescription() {
+    return QStringLiteral("The page has not finished loading within %1 seconds.")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(kPageLoadLimit).count());
+}
+
 }  // namespace orvanta::webview
