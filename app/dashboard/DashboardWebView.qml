@@ -149,6 +149,33 @@ Page {
         anchors.right: parent.right
         anchors.top: parent.top
 
+        // An update of the client is installed: it applies after log out,
+        // never in the middle of the moderator's work.
+        Rectangle {
+            objectName: "updateNotice"
+            visible: dashboardState.updateNotice !== ""
+            width: parent.width
+            height: updateNoticeText.implicitHeight + 24
+            color: Theme.surfaceContainerHigh
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: updateNoticeText.text
+            Label {
+                id: updateNoticeText
+                objectName: "updateNoticeText"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: dashboardState.updateNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyMedium.pixelSize
+                color: Theme.contentOnSurface
+                Accessible.ignored: true
+            }
+        }
+
         // What happened to the page, and what to do; it stays until it is
         // dismissed (its button, or Escape) or the page is well again.
         Rectangle {

@@ -25,6 +25,10 @@ DashboardWebViewState::DashboardWebViewState(QObject* parent) : QObject(parent) 
 
 void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
+    if (services_.updateNotice) {
+        connect(services_.updateNotice, &PendingUpdateNotice::changed, this,
+                &DashboardWebViewState::updateNoticeChanged);
+    }
     if (services_.session != nullptr && services_.session->current()) {
         session_ = *services_.session->current();
     } else {

@@ -31,6 +31,8 @@ class DashboardWebViewState : public QObject, public QQmlParserStatus {
     // What happened to the page, in plain words, and what to do about it;
     // empty while the page is well.
     Q_PROPERTY(QString pageNotice READ pageNotice NOTIFY pageNoticeChanged)
+    // That an update of the client waits for log out; empty when none does.
+    Q_PROPERTY(QString updateNotice READ updateNotice NOTIFY updateNoticeChanged)
     // The notice asks the moderator to press Reload.
     Q_PROPERTY(bool pageNoticeAsksForReload READ pageNoticeAsksForReload NOTIFY pageNoticeChanged)
     // What the display control is bound to.
@@ -50,6 +52,9 @@ public:
     QString errorReason() const { return errorReason_; }
     QString pageNotice() const { return pageNotice_; }
     bool pageNoticeAsksForReload() const { return pageNoticeAsksForReload_; }
+    QString updateNotice() const {
+        return services_.updateNotice ? services_.updateNotice->text() : QString();
+    }
     QObject* controller() const;
 
     // Launches the start sequence and returns at once; a second call does
@@ -75,6 +80,7 @@ signals:
     void readyChanged();
     void errorChanged();
     void pageNoticeChanged();
+    void updateNoticeChanged();
 
 private:
     QCoro::Task<> runStart();

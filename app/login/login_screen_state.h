@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -106,6 +107,8 @@ private:
     // moderator begins to type: it is ready by the time the login is. Once
     // per screen.
     void prepareForLoginOnce();
+    // Tells the services whether the screen is idle, when that changed.
+    void reportIdle();
 
     LoginScreenServices services_;
     TextFieldController* userIdController_;
@@ -115,6 +118,7 @@ private:
     bool loading_ = false;
     bool obscurePassword_ = true;
     bool preparedForLogin_ = false;
+    std::optional<bool> reportedIdle_;
     QString browserProblem_;
 };
 

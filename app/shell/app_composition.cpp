@@ -12,6 +12,7 @@
 
 #include "controls/accessible_extras.h"
 #include "dashboard/browser_preparation.h"
+#include "orvanta/engine_binding.h"
 #include "shell/app_types.h"
 
 namespace orvanta::app {
@@ -93,6 +94,10 @@ AppParts withApplicationDefaults(AppParts parts) {
     if (!parts.debugPrint) {
         parts.debugPrint = printToStandardOutput;
     }
+    if (!parts.updates) {
+        parts.updates = UpdateRestart::Host{&engine::waitingUpdate, &engine::setWaitingUpdateListener,
+                                            &engine::restartIntoWaitingUpdate};
+    }
     return parts;
 }
 
@@ -106,7 +111,8 @@ AppComposition::AppComposition(AppParts parts)
     if (parts_.browser) {
         // Every browser instance the service makes applies the login's rule
         // to page certificates; it is handed over here, once.
-        parts_.browser = browserWithCertificateRule(std::move(parts_.browser), dashboardCertificateRule(trust_));
+        parts_.browser =
+            browserWithCertificateRule(std::move(parts_.browser), dashboardCertificateRule(trust_));
     }
     if (parts_.loginExchange == nullptr) {
         loginClient_ = std::make_unique<LoginClient>(trust_, LoginClient::Limits{}, parts_.environment);
@@ -114,6 +120,7 @@ AppComposition::AppComposition(AppParts parts)
     if (parts_.clipboard == nullptr) {
         systemClipboard_ = std::make_unique<SystemClipboard>();
     }
+    updateRestart_ = std::make_unique<UpdateRestart>(*parts_.updates);
     loginProvider_ = std::make_unique<LoginServicesProvider>(loginServices());
     dashboardProvider_ = std::make_unique<DashboardServicesProvider>(dashboardServices());
 }
@@ -141,6 +148,9 @@ LoginScreenServices AppComposition::loginServices() {
             return service ? service->whyBrowserCannotStart() : std::nullopt;
         };
     }
+    services.reportIdle = [this](const QObject* screen, bool idle) {
+        updateRestart_->setLoginScreenIdle(screen, idle);
+    };
     services.prepareForLogin = parts_.prepareForLogin;
     if (!services.prepareForLogin) {
         services.prepareForLogin = [this] {
@@ -163,6 +173,7 @@ DashboardScreenServices AppComposition::dashboardServices() {
     services.browser = [this] { return browser(); };
     services.logout = [this] { logout(); };
     services.session = &session_;
+    services.updateNotice = &updateRestart_->notice();
     return services;
 }
 
@@ -171,6 +182,7 @@ void AppComposition::openDashboard(const SessionHandoff& session) {
         parts_.sessionObserver(session);
     }
     session_.handOver(session);
+    updateRestart_->setDashboardShown(true);
     navigator_.showDashboard();
 }
 
@@ -181,6 +193,7 @@ void AppComposition::logout() {
         service->discardPreparedInstance();
     }
     session_.clear();
+    updateRestart_->setDashboardShown(false);
     navigator_.logoutToLogin();
 }
 

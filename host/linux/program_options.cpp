@@ -96,7 +96,7 @@ int AnswerInformationalOption(int argc, char** argv) {
     int noArguments = 1;
     QCoreApplication application(noArguments, argv);
     using namespace std::chrono_literals;
-    std::printf("%s\n", VersionText(QCoreApplication::applicationFilePath(), 5s).toUtf8().constData());
+    std::printf("%s\n", VersionText(QCoreApplication::applicationFilePath(), 3s).toUtf8().constData());
     return 0;
 }
 

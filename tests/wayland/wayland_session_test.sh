@@ -351,7 +351,6 @@ case "$case_name" in
             wait_for_client_end 20
             check "closing the window $1 ends the client with code 0" test "$CLIENT_EXIT" = 0
             check "nothing about the page item on standard error" bash -c "! grep -q 'Cannot find member' '$CLIENT_ERR'"
-            grep -A3 -B3 'Cannot find member' "$CLIENT_ERR"
         }
         CLIENT_LOG_NAME=dialog start_client_and_wait_for_window
         sleep 1.5

@@ -113,7 +113,13 @@ driver_start_client() {
         >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
     DRIVER_PIDS+=("$CLIENT_PID")
-    driver_wait_until 60 bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
+    driver_find_client_windows
+}
+
+# driver_find_client_windows [SECONDS]: waits for the client's window and sets
+# CLIENT_WINDOW and CLIENT_VIEW (again after the client restarted, say).
+driver_find_client_windows() {
+    driver_wait_until "${1:-60}" bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
         driver_fail "the client window did not show" || return 1
     local window
     CLIENT_WINDOW="" CLIENT_VIEW=""
@@ -125,6 +131,21 @@ driver_start_client() {
         fi
     done
     [[ -n $CLIENT_WINDOW && -n $CLIENT_VIEW ]] || driver_fail "cannot tell the client's windows apart"
+}
+
+# driver_close_window: the window manager's close request (its close button,
+# Alt+F4) to the client's window.
+driver_close_window() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$CLIENT_WINDOW"
+}
+
+# driver_wait_for_client_end SECONDS: waits for the client to end; sets
+# CLIENT_EXIT to its exit code, or "running" when it did not end in time.
+driver_wait_for_client_end() {
+    CLIENT_EXIT=running
+    driver_wait_until "$1" bash -c "! kill -0 $CLIENT_PID 2>/dev/null" || return 0
+    wait "$CLIENT_PID"
+    CLIENT_EXIT=$?
 }
 
 driver_stop_client() {
