@@ -53,6 +53,15 @@ LoginScreenState::LoginScreenState(QObject* parent)
         });
     }
     connect(this, &LoginScreenState::loadingChanged, this, &LoginScreenState::reportIdle);
+    connect(passwordController_, &TextFieldController::textChanged, this,
+            [this] { setSelectPasswordOnFocus(false); });
+}
+
+void LoginScreenState::setSelectPasswordOnFocus(bool select) {
+    if (selectPasswordOnFocus_ != select) {
+        selectPasswordOnFocus_ = select;
+        emit selectPasswordOnFocusChanged();
+    }
 }
 
 LoginScreenState::~LoginScreenState() {
@@ -147,6 +156,8 @@ void LoginScreenState::copyMacAddress() {
 }
 
 void LoginScreenState::showError(const QString& message) {
+    // The field keeps the refused password; typing the right one replaces it.
+    setSelectPasswordOnFocus(!passwordController_->text().isEmpty());
     emit errorDialogRequested(message);
 }
 

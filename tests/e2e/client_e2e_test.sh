@@ -201,7 +201,15 @@ case "$case_name" in
         check "the centre refused the password" grep -q 'user="demo1" refused: wrong user id or password' "$CENTRE_LOG"
         check "STATUS and BODY lines with the centre's message" \
             bash -c "grep -qx 'STATUS: 200' '$CLIENT_OUT' && grep -q '^BODY: .*Invalid User ID or Password' '$CLIENT_OUT'"
+        # Back in the password field, the right password typed replaces the
+        # refused one instead of adding to it.
+        driver_type demo-pass-1
+        driver_key Return
+        check "the right password typed next logs in" driver_wait_until 40 driver_screen_is dashboard
+        check "the centre granted that login" grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG"
+        check "two logins in all" test "$(grep -c '^POST /center/api/center_login_api.php' "$CENTRE_LOG")" = 2
         check_no_secrets not-the-password
+        check_no_secrets demo-pass-1
         ;;
     mac_bound_elsewhere)
         # demo2 has already signed in from another PC.
