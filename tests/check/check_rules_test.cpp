@@ -436,6 +436,76 @@ TEST(CheckTls, ListsEveryPinInForceAndTheOneThatMatched) {
 }
 
 // ---------------------------------------------------------------------------
+// clients
+
+// A running client's state file, as the client writes it, and what the check
+// makes of each client: one started before an update fails the check until
+// it has restarted, since it still holds the old pins.
+TEST(CheckClients, FailWhileAClientRunsAReplacedBuild) {
+    const std::optional<ClientFacts> read = readClientState(
+        R"json({"display":":0","pid":4242,"program":"/usr/lib/x86_64-linux-gnu/orvanta/orvanta",)json"
+        R"json("program_inode":77,"program_modified":"2026-12-16T07:00:00Z","started":"2026-12-16T08:00:00Z",)json"
+        R"json("update":{"found":"2026-12-16T09:00:00Z","version":"orvanta 1.0.0 (package orvanta 1.0.0+2)"},)json"
+        R"json("version":"1.0.0"})json");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pid, 4242);
+    EXPECT_EQ(read->programInode, 77);
+    EXPECT_EQ(read->waitingUpdate, "orvanta 1.0.0 (package orvanta 1.0.0+2)");
+    for (const char* unreadable :
+         {"", "[]", "{\"pid\": 0, \"program\": \"/x\"}", "{\"pid\": 7}", "{not json"}) {
+        EXPECT_FALSE(readClientState(unreadable)) << unreadable;
+    }
+
+    ClientFacts current = *read;
+    current.waitingUpdate.clear();
+    ClientFacts replaced = *read;
+    replaced.replaced = true;
+    replaced.display = ":1";
+    ClientFacts replacedNotFoundYet = replaced;
+    replacedNotFoundYet.waitingUpdate.clear();
+    const struct {
+        const char* name;
+        std::vector<ClientFacts> clients;
+        CheckStatus status;
+        const char* detailHolds;
+    } cases[] = {
+        {"none", {}, CheckStatus::Pass, "no client of this user runs now"},
+        {"one current",
+         {current},
+         CheckStatus::Pass,
+         "1 client runs the installed build: the client on :0 (process 4242, orvanta 1.0.0, started "
+         "2026-12-16T08:00:00Z)"},
+        {"one replaced, its update waiting",
+         {current, replaced},
+         CheckStatus::Fail,
+         "the client on :1 (process 4242, orvanta 1.0.0, started 2026-12-16T08:00:00Z) runs a build that was "
+         "replaced on disk since it started: the update (orvanta 1.0.0 (package orvanta 1.0.0+2)) waits and "
+         "it "
+         "restarts into it on its login screen, or after log out"},
+        {"one replaced, no update found yet",
+         {replacedNotFoundYet},
+         CheckStatus::Fail,
+         "it has not found the new one complete yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckResult judged = judgeClients(ClientsFacts{"/run/user/1000", c.clients});
+        EXPECT_EQ(judged.id, "clients");
+        EXPECT_EQ(judged.status, c.status);
+        EXPECT_NE(text(judged).find(c.detailHolds), std::string::npos) << text(judged);
+        EXPECT_EQ(judged.facts["clients"].size(), c.clients.size());
+        if (c.status == CheckStatus::Fail) {
+            EXPECT_NE(
+                text(judged).find("renew the centre's certificate only once it runs the installed build"),
+                std::string::npos);
+        }
+    }
+    const nlohmann::json facts = judgeClients(ClientsFacts{"/run/user/1000", {replaced}}).facts;
+    EXPECT_EQ(facts["clients"][0]["runs_installed_build"], false);
+    EXPECT_EQ(facts["clients"][0]["waiting_update"], "orvanta 1.0.0 (package orvanta 1.0.0+2)");
+}
+
+// ---------------------------------------------------------------------------
 // proxy
 
 const char* kProxyPassword = "Pr0xy-s3cret";
