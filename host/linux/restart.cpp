@@ -152,11 +152,13 @@ QString StartingPoint::ExecInto(const QString& program, const WindowPlace& place
     std::vector<std::string> environment = environment_;
     environment.push_back(std::string(kWindowPlaceVariable) + '=' + EncodeWindowPlace(place).toStdString());
     std::vector<char*> argv;
+    argv.reserve(arguments_.size() + 1);
     for (const std::string& argument : arguments_) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (const std::string& entry : environment) {
         envp.push_back(const_cast<char*>(entry.c_str()));
     }

@@ -121,7 +121,7 @@ void InstalledBuildWatch::verify(const BuildSnapshot& candidate) {
         setWaiting(Update{answer, QDateTime::currentDateTimeUtc(), candidate});
     };
     connect(process, &QProcess::finished, this, finish);
-    connect(process, &QProcess::errorOccurred, this, [process, finish](QProcess::ProcessError error) {
+    connect(process, &QProcess::errorOccurred, this, [finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             finish();
         }
