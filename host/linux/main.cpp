@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -156,5 +158,13 @@ int main(int argc, char** argv) {
         std::raise(stoppedBy);
     }
     qCInfo(lcProcess).noquote() << QStringLiteral("orvanta ends (exit code %1)").arg(exitCode);
-    return exitCode;
+    // Everything of the client has ended above. What is left are the
+    // libraries' statics, which exit() would tear down while the web
+    // engine's threads still run (its context lives as long as the
+    // application object, which is never destroyed): now and then that
+    // corrupted the heap and the process aborted instead of ending with its
+    // code. None of them holds anything to save; the log is written line by
+    // line.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
