@@ -39,7 +39,8 @@ Page {
     // The Reload button's action, whichever way it is asked for; a screen
     // reader hears the same words for each.
     function pressReload(trigger) {
-        announcer.say("Reloading the page")
+        announcer.active = true
+        announcer.item.say("Reloading the page") // qmllint disable type
         dashboardState.reload(trigger)
     }
 
@@ -85,9 +86,14 @@ Page {
         }
     }
 
-    Announcer {
+    // Made at the first press: the screen a screen reader meets first has
+    // nothing of it.
+    Loader {
         id: announcer
-        objectName: "dashboardAnnouncer"
+        active: false
+        sourceComponent: Announcer {
+            objectName: "dashboardAnnouncer"
+        }
     }
 
     header: TopAppBar {
