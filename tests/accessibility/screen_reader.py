@@ -704,6 +704,15 @@ def hear_dashboard():
     expect_scene("dashboard", client, timeout=40)
     expect_focus("Reload", client)
 
+    # F5 is the Reload button's press, and is heard as one.
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "the press of Reload", "Reloading the page")
+    orca.forget()
+    client.keys("F5")
+    hear(orca, "F5 as the press of Reload", "Reloading the page")
+    expect_focus("Reload", client)
+
     client.keys("Tab")
     expect_focus("Log out", client)
     orca.forget()

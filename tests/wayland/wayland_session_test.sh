@@ -118,7 +118,7 @@ start_client() {
     CLIENT_ERR="$DRIVER_LOGS/${CLIENT_LOG_NAME:-client}.err"
     (cd "$work" && exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
         LANG=C.UTF-8 WAYLAND_DISPLAY="${WAYLAND_SOCKET_NAME:-wayland-absent}" "${settings[@]}" \
-        "$bin/orvanta") >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
+        "${CLIENT_PROGRAM:-$bin/orvanta}") >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
     DRIVER_PIDS+=("$CLIENT_PID")
 }
@@ -362,6 +362,61 @@ case "$case_name" in
         type_keys -k Escape
         check "closing the dialog returns to the login screen" driver_wait_until 10 screen_is login
         check "no dashboard page was asked for" bash -c "! grep -q '^GET /center/dashboard.php' '$CENTRE_LOG'"
+        ;;
+    close_in_each_state)
+        # The compositor's close request ends the client with code 0 whatever
+        # it shows: the "Failed" dialog, a login that waits for its answer,
+        # the dashboard.
+        start_centre
+        start_compositor 1
+        close_client() {
+            sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+            wait_for_client_end 20
+            check "closing the window $1 ends the client with code 0" test "$CLIENT_EXIT" = 0
+            check "nothing about the page item on standard error" bash -c "! grep -q 'Cannot find member' '$CLIENT_ERR'"
+        }
+        CLIENT_LOG_NAME=dialog start_client_and_wait_for_window
+        sleep 1.5
+        type_keys demo1 -k Tab not-the-password -k Return
+        check "the \"Failed\" dialog opens" driver_wait_until 40 screen_is dialog
+        close_client "with the dialog open"
+        CLIENT_LOG_NAME=login-running start_client_and_wait_for_window
+        sleep 1.5
+        # A centre that takes the connection and never answers it.
+        kill -STOP "$CENTRE_PID"
+        type_keys demo1 -k Tab demo-pass-1 -k Return
+        sleep 2
+        close_client "while a login waits"
+        kill -CONT "$CENTRE_PID"
+        CLIENT_LOG_NAME=dashboard start_client_and_wait_for_window
+        log_in_to_dashboard
+        sleep 2
+        close_client "on the dashboard"
+        ;;
+    update_while_running)
+        # An update put over the build the client runs from: on its empty
+        # login screen it starts the new build in the same process, and as
+        # a Wayland window (which the compositor places) it shows again.
+        start_compositor 1
+        tree="$work/installed"
+        mkdir -p "$tree"
+        cp -a "$bin/orvanta" "$bin/getmac" "$bin"/liborvanta_engine.so "$bin"/liborvanta_webview.so \
+            "$bin"/liborvanta_webview_engine.so "$bin/data" "$tree/"
+        chmod -R a+rX "$tree"
+        CLIENT_PROGRAM="$tree/orvanta" start_client_and_wait_for_window
+        check "the login screen shows" driver_wait_until 20 login_screen_shot "$work/before.png"
+        log="$home/.local/state/orvanta/orvanta.log"
+        for file in orvanta getmac liborvanta_engine.so liborvanta_webview.so liborvanta_webview_engine.so data/app.so; do
+            cp -p "$bin/$file" "$tree/$file.new" && mv -f "$tree/$file.new" "$tree/$file"
+        done
+        check "the client starts the update" driver_wait_until 30 grep -q 'orvanta restarts into the update' "$log"
+        check "in the same process" driver_wait_until 20 \
+            bash -c "[[ \$(grep -c 'orvanta.process: orvanta [0-9.]* starts (process $CLIENT_PID,' '$log') == 2 ]]"
+        check "its window shows again, with the desktop entry's id" driver_wait_until 40 one_window_named_as_the_entry
+        check "with the login screen" driver_wait_until 20 login_screen_shot "$work/after.png"
+        sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+        wait_for_client_end 20
+        check "closing the window ends the restarted client with code 0" test "$CLIENT_EXIT" = 0
         ;;
     scaled_1.5 | scaled_2)
         # The output scaled: the window still fills it with the login screen,

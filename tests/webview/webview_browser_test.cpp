@@ -306,8 +306,8 @@ private slots:
         };
         QCOMPARE(notice(), QString());
         evaluate(QStringLiteral("setTimeout(function() { for (;;) {} }, 0)"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            notice().startsWith(QStringLiteral("The page has not responded for 20 seconds.")), 35000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            notice(), QStringLiteral("The page is not responding. To load it again, press Reload."), 35000);
         QCOMPARE(body(), QStringLiteral("page"));
         servers_.clear();
         click(QStringLiteral("reloadButton"));

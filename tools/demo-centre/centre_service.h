@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -24,6 +25,12 @@ public:
 
     void mount(httplib::Server& server);
 
+    // The dashboard's answers start and are never finished (for two minutes
+    // at most, or until stop()): a centre whose page never ends loading.
+    void holdDashboardOpen() { holdDashboard_ = true; }
+    // Ends every answer held open.
+    void stop() { stopping_ = true; }
+
 private:
     void login(const httplib::Request& request, httplib::Response& response);
     void dashboard(const httplib::Request& request, httplib::Response& response);
@@ -36,6 +43,8 @@ private:
     std::optional<std::filesystem::path> signedInPage_;
     std::mutex sessionsMutex_;
     std::map<std::string, Moderator> sessions_;
+    bool holdDashboard_ = false;
+    std::atomic<bool> stopping_ = false;
 };
 
 }  // namespace orvanta::demo

@@ -2,6 +2,7 @@
 // service and dashboard.
 //
 //   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]
+//                       [--hold-dashboard]
 //
 // Prints the centre's address and its certificate's fingerprint
 // ("sha256 <hex>"), one per line, then serves until SIGINT or SIGTERM.
@@ -33,15 +34,19 @@ struct Options {
     int port = 8443;
     std::string hostName = "localhost";
     std::optional<std::filesystem::path> signedInPage;
+    bool holdDashboard = false;
 };
 
 constexpr char kUsage[] =
     "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]\n"
+    "                           [--hold-dashboard]\n"
     "  --state DIR      folder for the certificate and the PC bindings (made if missing)\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1)\n"
     "  --port PORT      port to listen on (default 8443; 0 picks a free one)\n"
     "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n"
-    "  --page FILE      the signed-in dashboard: this HTML file, read at each request\n";
+    "  --page FILE      the signed-in dashboard: this HTML file, read at each request\n"
+    "  --hold-dashboard start the dashboard page's answers and never finish them (two minutes\n"
+    "                   at most): a centre whose page never ends loading\n";
 
 std::optional<int> parsePort(const std::string& text) {
     char* end = nullptr;
@@ -60,6 +65,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         if (flag == "--help" || flag == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
+        }
+        if (flag == "--hold-dashboard") {
+            options.holdDashboard = true;
+            continue;
         }
         if (i + 1 >= argc) {
             return std::nullopt;
@@ -139,11 +148,15 @@ int main(int argc, char** argv) {
         const std::string origin = "https://" + options->hostName + ":" + std::to_string(port);
         orvanta::demo::Roster roster(options->stateFolder);
         orvanta::demo::CentreService service(roster, origin, options->signedInPage);
+        if (options->holdDashboard) {
+            service.holdDashboardOpen();
+        }
         service.mount(server);
 
-        std::thread stopper([&server, &stopSignals] {
+        std::thread stopper([&server, &service, &stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
+            service.stop();
             server.stop();
         });
 

@@ -33,8 +33,11 @@ public:
     // when the instance goes first.
     virtual void runScript(const QString& script, std::function<void(QVariant)> finished) = 0;
     // Loads the current page again through the browser, which starts a new
-    // render process when the old one has ended.
+    // render process when the old one has ended; a load in progress is
+    // stopped and begun again.
     virtual void reload() {}
+    // A load was begun and has neither finished nor failed.
+    virtual bool isLoading() const { return false; }
     // Called each time the page's render process ends, or the page stops or
     // starts again responding.
     virtual void setFaultHandler(std::function<void(const PageFault& fault)> handler) { (void)handler; }

@@ -238,6 +238,10 @@ void BrowserController::reloadPage(Done done) {
     succeedLater(done);
 }
 
+bool BrowserController::pageIsLoading() const {
+    return stage_ == Stage::Initialized && instance_ && instance_->isLoading();
+}
+
 void BrowserController::runScript(const QString& script, ScriptDone done) {
     if (stage_ == Stage::Released) {
         later([done] { done({}); });

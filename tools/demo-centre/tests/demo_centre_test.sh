@@ -205,6 +205,11 @@ case $case_name in
     [[ $status == 400 ]] || fail "a form without password gave $status"
     status=$(call -o /dev/null -w '%{http_code}' "$origin/nothing-here")
     [[ $status == 404 ]] || fail "an unknown path gave $status"
+    # The login script takes only POST, as a deployed one does; HEAD is what
+    # orvanta-check asks with.
+    headers=$(call --head "$origin/center/api/center_login_api.php")
+    [[ $headers == "HTTP/1.1 405"* && ${headers,,} == *"allow: post"* ]] || fail "HEAD to the login gave: $headers"
+    grep -q '^HEAD /center/api/center_login_api.php 405' "$work/centre.out" || fail "the HEAD request is not logged"
     # Plain HTTP is not served.
     if curl --silent --max-time 5 "http://127.0.0.1:$port/center/dashboard.php" | grep -q dashboard; then
       fail "answered over plain HTTP"

@@ -190,8 +190,21 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
                          raw->runningScripts_.erase(running);
                          finished(result);
                      });
-    QObject::connect(instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
-                     [raw = instance.get()](int status) { raw->onLoadingStatus(status); });
+    QObject::connect(
+        instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
+        [raw = instance.get()](int status, const QUrl& url) { raw->onLoadingStatus(status, url); });
+    instance->loadLimit_.setSingleShot(true);
+    instance->loadLimit_.setTimerType(Qt::PreciseTimer);
+    instance->loadLimit_.setInterval(kPageLoadLimit);
+    QObject::connect(
+        &instance->loadLimit_, &QTimer::timeout, &instance->cookieWatch_, [raw = instance.get()] {
+            raw->loadTooSlow_ = true;
+            const QString description = slowLoadDescription();
+            qCWarning(lcWebview).noquote()
+                << description
+                << "Loading:" << raw->loadingUrl_.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+            raw->reportFault(PageFault::Kind::NotLoading, description);
+        });
     QObject::connect(
         instance->bridge_.get(), &PageBridge::renderProcessEnded, &instance->cookieWatch_,
         [raw = instance.get()](int status, int exitCode) { raw->onRenderProcessEnded(status, exitCode); });
@@ -205,6 +218,7 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
 
 WebEngineInstance::~WebEngineInstance() {
     heartbeat_.stop();
+    loadLimit_.stop();
     faultHandler_ = {};
     if (reports_) {
         reports_->setAnnouncementHandler({});
@@ -302,6 +316,21 @@ void WebEngineInstance::reload() {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         return;
     }
+    if (loading_ && loadingUrl_.isValid()) {
+        // The browser's own reload waits for the load under way, which may
+        // never end: it is stopped, and the address it was loading loaded
+        // afresh.
+        qCInfo(lcWebview).noquote() << "stopping the load under way of"
+                                    << loadingUrl_.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                    << "to begin it again";
+        const QUrl address = loadingUrl_;
+        QMetaObject::invokeMethod(view_, "stop");
+        view_->setProperty("url", address);
+        // The web engine reports the new load as the one it was in: the
+        // limit is counted again from here.
+        loadLimit_.start();
+        return;
+    }
     QMetaObject::invokeMethod(view_, "reload");
 }
 
@@ -355,7 +384,19 @@ void WebEngineInstance::beat() {
     reportFault(PageFault::Kind::NotResponding, description);
 }
 
-void WebEngineInstance::onLoadingStatus(int status) {
+void WebEngineInstance::onLoadingStatus(int status, const QUrl& url) {
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus) {
+        loading_ = true;
+        loadingUrl_ = url;
+        loadLimit_.start();
+    } else {
+        loading_ = false;
+        loadLimit_.stop();
+        if (std::exchange(loadTooSlow_, false) && status == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            qCInfo(lcWebview) << "the page has finished loading after all";
+            reportFault(PageFault::Kind::RespondingAgain, QString());
+        }
+    }
     // A document that has opened is what the moderator sees now.
     if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
         bridge_->dismissRefusal();

@@ -40,7 +40,7 @@ public:
     // the login's credentials for it, and leaves any other to the browser.
     Q_INVOKABLE void answerAuthentication(QObject* request);
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
-    Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
+    Q_INVOKABLE void loadingStatusChanged(int status, const QUrl& url) { emit loadingStatus(status, url); }
     Q_INVOKABLE void renderProcessTerminated(int status, int exitCode) {
         emit renderProcessEnded(status, exitCode);
     }
@@ -48,7 +48,7 @@ public:
 
 signals:
     void scriptResult(int ticket, const QVariant& result);
-    void loadingStatus(int status);
+    void loadingStatus(int status, const QUrl& url);
     void renderProcessEnded(int status, int exitCode);
     void dialogOpened();
     void refusalChanged();
@@ -74,6 +74,7 @@ public:
     std::optional<Failure> loadUrl(const QString& url) override;
     void runScript(const QString& script, std::function<void(QVariant)> finished) override;
     void reload() override;
+    bool isLoading() const override { return loading_; }
     void setFaultHandler(std::function<void(const PageFault& fault)> handler) override {
         faultHandler_ = std::move(handler);
     }
@@ -85,7 +86,7 @@ private:
     static std::unique_ptr<WebEngineInstance> fromComponent(QQmlComponent& component,
                                                             CertificateRule certificateRule, PageProxy proxy,
                                                             QString* problem);
-    void onLoadingStatus(int status);
+    void onLoadingStatus(int status, const QUrl& url);
     void onRenderProcessEnded(int status, int exitCode);
     void startScript(const QString& script, std::function<void(QVariant)> finished);
     // A page that leaves a heartbeat script unanswered for too long, with
@@ -118,6 +119,12 @@ private:
     // The process of a page that did not respond was ended for a reload.
     bool reloadWhenEnded_ = false;
     qint64 loggedRenderProcess_ = 0;
+    // A load was begun (of loadingUrl_) and has neither finished nor failed.
+    bool loading_ = false;
+    QUrl loadingUrl_;
+    // Ends when a load has taken too long; it was said so while loadTooSlow_.
+    QTimer loadLimit_;
+    bool loadTooSlow_ = false;
 };
 
 }  // namespace orvanta::webview
