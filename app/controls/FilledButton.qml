@@ -1,24 +1,27 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Orvanta.Controls
 
 // Material 3's filled button: a fully rounded container in the primary
 // colour holding its label. While `busy`, a progress ring takes the label's
 // place and assistive technology hears that the button is busy. Space,
-// Return and Enter press it, and so does a screen reader.
-Button {
+// Return and Enter press it, and so does a screen reader. Drawn on Qt
+// Quick's templates alone: no style is loaded for it.
+T.Button {
     id: control
 
     property bool busy: false
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: 48
+    padding: 12
     leftPadding: 24
     rightPadding: 24
-    topInset: 0
-    bottomInset: 0
     font.pixelSize: Theme.labelLarge.pixelSize
     font.weight: Theme.labelLarge.weight
     font.letterSpacing: Theme.labelLarge.letterSpacing
+    font.capitalization: Font.AllUppercase
 
     Accessible.name: text
     AccessibleExtras.busy: busy
@@ -51,23 +54,24 @@ Button {
         }
     }
 
-    background: Rectangle {
+    background: Rectangle { // qmllint disable deferred-property-id
+        id: container
         implicitWidth: 64
         implicitHeight: 48
         radius: height / 2
         // A busy button keeps its colour: the ring on it says what happens.
-        color: control.enabled || control.busy ? Theme.primary
-                                               : Qt.rgba(Theme.contentOnSurface.r, Theme.contentOnSurface.g, Theme.contentOnSurface.b,
-                                                         Theme.disabledContainerOpacity)
+        color: control.enabled || control.busy ? Theme.primary : Theme.disabledContainer
         StateLayer {
             anchors.fill: parent
-            radius: parent.radius
-            control: control
+            radius: container.radius
+            pressed: control.pressed
+            hovered: control.hovered
+            visualFocus: control.visualFocus
             contentColor: Theme.contentOnPrimary
         }
         FocusRing {
-            control: control
-            controlRadius: parent.radius
+            shown: control.visualFocus
+            controlRadius: container.radius
         }
     }
 }

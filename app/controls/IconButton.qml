@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // Material 3's standard icon button: one icon in a round state layer. It has
 // no label: give it an Accessible.name that says what pressing it does.
-// Space, Return and Enter press it, and so does a screen reader.
-ToolButton {
+// Space, Return and Enter press it, and so does a screen reader. Drawn on Qt
+// Quick's templates alone: no style is loaded for it.
+T.ToolButton {
     id: control
 
     property string glyph
@@ -25,22 +26,25 @@ ToolButton {
         opacity: control.enabled ? 1 : Theme.disabledContentOpacity
     }
 
-    background: Item {
+    background: Item { // qmllint disable deferred-property-id
         implicitWidth: Theme.touchTarget
         implicitHeight: Theme.touchTarget
         Item {
+            id: circle
             anchors.centerIn: parent
             width: 40
             height: 40
             StateLayer {
                 anchors.fill: parent
-                radius: width / 2
-                control: control
+                radius: circle.width / 2
+                pressed: control.pressed
+                hovered: control.hovered
+                visualFocus: control.visualFocus
                 contentColor: control.iconColor
             }
             FocusRing {
-                control: control
-                controlRadius: parent.width / 2
+                shown: control.visualFocus
+                controlRadius: circle.width / 2
             }
         }
     }

@@ -1,24 +1,30 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Orvanta.Controls
 
 // Material 3's filled text field, outlined: its label inside the top edge
-// and an icon at its start. The label names the field for assistive
-// technology, a password field included.
-TextField {
+// and an icon at its start, the hint while it is empty. The label names the
+// field for assistive technology, a password field included. Drawn on Qt
+// Quick's templates alone: no style is loaded for it.
+T.TextField {
     id: field
 
     property string label
     property string leadingIcon
 
-    Accessible.name: label
-    AccessibleExtras.name: label
+    Accessible.name: field.label
+    AccessibleExtras.name: field.label
 
+    implicitWidth: implicitBackgroundWidth > 0
+                   ? implicitBackgroundWidth + leftInset + rightInset
+                   : Math.max(contentWidth, hint.implicitWidth) + leftPadding + rightPadding
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             Math.max(contentHeight, hint.implicitHeight) + topPadding + bottomPadding)
     leftPadding: 52
     rightPadding: 16
     topPadding: 26
     bottomPadding: 8
+    verticalAlignment: TextInput.AlignVCenter
     font.pixelSize: Theme.bodyLarge.pixelSize
     font.letterSpacing: Theme.bodyLarge.letterSpacing
     color: Theme.contentOnSurface
@@ -26,9 +32,38 @@ TextField {
     selectionColor: Theme.primary
     selectedTextColor: Theme.contentOnPrimary
     selectByMouse: true
-    Material.accent: Theme.primary
 
-    background: Rectangle {
+    // The field's own cursor: drawn beside the text rather than as the
+    // field's delegate, which would put its bindings out of the field's reach.
+    cursorDelegate: Item {}
+    TextCursor {
+        x: field.cursorRectangle.x
+        y: field.cursorRectangle.y
+        height: field.cursorRectangle.height
+        active: field.activeFocus && !field.readOnly
+        collapsed: field.selectionStart === field.selectionEnd
+        position: field.cursorPosition
+    }
+
+    Text {
+        id: hint
+        x: field.leftPadding
+        y: field.topPadding
+        width: field.width - (field.leftPadding + field.rightPadding)
+        height: field.height - (field.topPadding + field.bottomPadding)
+        text: field.placeholderText
+        font: field.font
+        color: field.placeholderTextColor
+        verticalAlignment: field.verticalAlignment
+        elide: Text.ElideRight
+        renderType: field.renderType
+        visible: !field.length && !field.preeditText
+        // The field reads out its own hint.
+        Accessible.ignored: true
+    }
+
+    background: Rectangle { // qmllint disable deferred-property-id
+        id: frame
         implicitWidth: 200
         implicitHeight: 56
         radius: Theme.cornerExtraSmall
@@ -38,7 +73,7 @@ TextField {
 
         Rectangle {
             anchors.fill: parent
-            radius: parent.radius
+            radius: frame.radius
             color: Theme.contentOnSurface
             opacity: field.hovered && !field.activeFocus ? Theme.hoverOpacity : 0
         }

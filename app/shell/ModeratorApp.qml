@@ -1,36 +1,40 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Orvanta.Controls
 import Orvanta.Login
 import Orvanta.Shell
 
-// The application shell: title, an always-dark Material theme and the
-// navigator, whose first page is the login screen.
+// The application shell: title, the always-dark theme's page colour and the
+// navigator, which holds one screen at a time and starts on the login
+// screen. Only Qt Quick itself is loaded for it: the dashboard and the
+// dialogs bring the style they are drawn in when they are first shown.
 Item {
     id: root
     objectName: "moderatorApp"
 
     readonly property string title: "Tessivar"
 
-    // Qt's Material style underneath our own controls, in the theme's
-    // colours, for what the client shows of it (scroll bars, text cursors).
-    Material.theme: Material.Dark
-    Material.background: Theme.background
-    Material.foreground: Theme.contentOnSurface
-    Material.accent: Theme.primary
-    Material.primary: Theme.surfaceContainer
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
 
     Component {
         id: loginScreen
         LoginScreen {}
     }
 
-    StackView {
+    // The navigator: every screen replaces the one before, so it holds one.
+    Loader {
         id: navigator
         objectName: "navigator"
+
+        // The screen shown, and how many screens it holds: always the one.
+        readonly property QtObject currentItem: navigator.item
+        readonly property int depth: 1
+
         anchors.fill: parent
-        initialItem: loginScreen
+        focus: true
+        sourceComponent: loginScreen
     }
 
     Connections {
@@ -38,10 +42,14 @@ Item {
         // The dashboard's page is loaded when a login first succeeds, not at
         // start; it takes the session from its services.
         function onDashboardRequested() {
-            navigator.replace(navigator.currentItem, "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml")
+            navigator.sourceComponent = null
+            navigator.source = "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml"
         }
+        // A new login screen, with a state of its own: the one before goes.
         function onFreshLoginRequested() {
-            navigator.replace(null, loginScreen)
+            navigator.source = ""
+            navigator.sourceComponent = null
+            navigator.sourceComponent = loginScreen
         }
     }
 }

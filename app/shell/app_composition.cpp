@@ -106,7 +106,8 @@ AppComposition::AppComposition(AppParts parts)
     if (parts_.browser) {
         // Every browser instance the service makes applies the login's rule
         // to page certificates; it is handed over here, once.
-        parts_.browser = browserWithCertificateRule(std::move(parts_.browser), dashboardCertificateRule(trust_));
+        parts_.browser =
+            browserWithCertificateRule(std::move(parts_.browser), dashboardCertificateRule(trust_));
     }
     if (parts_.loginExchange == nullptr) {
         loginClient_ = std::make_unique<LoginClient>(trust_, LoginClient::Limits{}, parts_.environment);
