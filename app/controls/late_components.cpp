@@ -37,6 +37,9 @@ QObject* LateComponents::create(const QString& url, QQuickItem* parent) {
         item->setParentItem(parent);
     }
     component->completeCreate();
+    // Owned as an object made by Qt.createComponent would be, so that it may
+    // destroy() itself (a dialog, once closed).
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::JavaScriptOwnership);
     return object;
 }
 
