@@ -23,18 +23,14 @@ Item {
         LoginScreen {}
     }
 
-    // The navigator: every screen replaces the one before, so it holds one.
-    Loader {
+    // The navigator: every screen replaces the one before, with the page
+    // transition, so it holds one once that has run.
+    PageStack {
         id: navigator
         objectName: "navigator"
-
-        // The screen shown, and how many screens it holds: always the one.
-        readonly property QtObject currentItem: navigator.item
-        readonly property int depth: 1
-
         anchors.fill: parent
         focus: true
-        sourceComponent: loginScreen
+        Component.onCompleted: navigator.replaceWith(loginScreen)
     }
 
     Connections {
@@ -42,14 +38,11 @@ Item {
         // The dashboard's page is loaded when a login first succeeds, not at
         // start; it takes the session from its services.
         function onDashboardRequested() {
-            navigator.sourceComponent = null
-            navigator.source = "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml"
+            navigator.replaceWithUrl("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml")
         }
         // A new login screen, with a state of its own: the one before goes.
         function onFreshLoginRequested() {
-            navigator.source = ""
-            navigator.sourceComponent = null
-            navigator.sourceComponent = loginScreen
+            navigator.replaceWith(loginScreen)
         }
     }
 }

@@ -10,7 +10,7 @@ namespace orvanta::app {
 
 // The shell's navigator of page routes. The composition root wires the
 // screens' hand-off and logout to it; the shell's QML, which reaches it as
-// the singleton AppNavigator, carries out the requests on its StackView. No
+// the singleton AppNavigator, carries out the requests on its PageStack. No
 // screen knows it, and it carries no session: the dashboard takes that from
 // its services.
 class Navigator : public QObject {
