@@ -4,8 +4,9 @@ import Orvanta.Controls
 
 // The client's one theme: Material 3's dark colour roles built around the
 // application's page background, its type scale, its shapes and the icons
-// the screens use (the fonts and icons from ThemeConstants). Every control and screen takes its colours, fonts and
-// sizes from here; tests compute the contrast of every pairing from it.
+// the screens use (the fonts and icons from ThemeConstants). Every control
+// and screen takes its colours, fonts and sizes from here; tests compute the
+// contrast of every pairing from it.
 QtObject {
     // Colour roles. The page background is the application's own; the
     // surface containers step up from it in Material 3's tonal order. The
@@ -66,7 +67,7 @@ QtObject {
     readonly property real touchTarget: 48
     readonly property real focusRingWidth: 3
 
-    // Icons: code points of the icon font, by the font's own names.
-    readonly property string iconFont: "Material Icons"
+    // Icons: the icon font and its code points, by the font's own names.
+    readonly property string iconFont: ThemeConstants.iconFamily
     readonly property IconCodes icons: ThemeConstants.icons
 }

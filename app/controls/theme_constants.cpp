@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+#include "controls/icon_font.h"
+
 namespace orvanta::app {
 
 QFont typeScaleFont(int pixelSize, int weight, qreal letterSpacing) {
@@ -38,6 +40,10 @@ QString ThemeConstants::monospaceFamily() const {
                                       ? QStringLiteral("Consolas")
                                       : QStringLiteral("DejaVu Sans Mono");
     return family;
+}
+
+QString ThemeConstants::iconFamily() const {
+    return iconFontFamily();
 }
 
 int ThemeConstants::cursorFlashTime() const {

@@ -37,8 +37,8 @@ private:
 
 // What the theme (Theme.qml) takes from C++, so that every binding that reads
 // it compiles ahead of time: its type scale as fonts, the monospace family
-// this system has, the text cursor's blink and the icons. QML builds none of
-// these at run time. Constant for the process's life.
+// this system has, the icon font, the text cursor's blink and the icons. QML
+// builds none of these at run time. Constant for the process's life.
 class ThemeConstants : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,6 +55,8 @@ class ThemeConstants : public QObject {
     // "Consolas" where the system has it, else a monospace font that is
     // always there.
     Q_PROPERTY(QString monospaceFamily READ monospaceFamily CONSTANT FINAL)
+    // The family of the icon font (see icon_font.h).
+    Q_PROPERTY(QString iconFamily READ iconFamily CONSTANT FINAL)
     // The system's cursor blink cycle in milliseconds; 0 for no blinking.
     Q_PROPERTY(int cursorFlashTime READ cursorFlashTime CONSTANT FINAL)
     Q_PROPERTY(orvanta::app::IconCodes* icons READ icons CONSTANT FINAL)
@@ -63,6 +65,7 @@ public:
     explicit ThemeConstants(QObject* parent = nullptr);
 
     QString monospaceFamily() const;
+    QString iconFamily() const;
     int cursorFlashTime() const;
     IconCodes* icons() { return &icons_; }
 
