@@ -7,14 +7,15 @@
 #include <QLoggingCategory>
 #include <QResizeEvent>
 
+#include "application_icon.h"
 #include "orvanta/webview_plugin.h"
 
 namespace orvanta::host {
 
 Q_LOGGING_CATEGORY(lcHost, "orvanta.host")
 
-bool ShowsWindowFromFirstFrame(const QString& platformName) {
-    return platformName.startsWith(QLatin1String("wayland"));
+bool ShowsViewAsTopLevel(const QString& platformName) {
+    return platformName.startsWith(QLatin1String("wayland")) || platformName == QLatin1String("xcb");
 }
 
 namespace {
@@ -57,7 +58,7 @@ bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize
     setTitle(title);
     // Qt measures in device-independent units: the screen's scale applies.
     setGeometry(QRect(origin, size));
-    viewIsTopLevel = ShowsWindowFromFirstFrame(QGuiApplication::platformName());
+    viewIsTopLevel = ShowsViewAsTopLevel(QGuiApplication::platformName());
     if (!viewIsTopLevel) {
         create();
     }
@@ -80,12 +81,14 @@ bool EngineWindow::OnCreated() {
 
     childContent = static_cast<QWindow*>(OrvantaViewGetNativeWindow(view));
     if (viewIsTopLevel) {
-        // Shown at once: the compositor maps it with its first frame, which
-        // is drawn when the compositor has configured the surface. Waiting
-        // for a frame first would wait for ever.
+        // Shown at once: its first frame is drawn once the window system has
+        // mapped (X11) or configured (Wayland) it, and is what appears.
+        // Waiting for a frame first would wait for ever under Wayland and
+        // cost a frame that nobody sees under X11.
         childContent->setTitle(title());
-        childContent->resize(size());
+        childContent->setGeometry(geometry());
         childContent->installEventFilter(this);
+        OrvantaEngineSetNextFrameCallback(engine, &EngineWindow::AfterFirstFrame, this);
         childContent->show();
         qCInfo(lcHost) << "showing the view as the top-level window on" << QGuiApplication::platformName();
         return true;
@@ -105,6 +108,19 @@ void EngineWindow::ShowAtFirstFrame(void* window) {
     if (self->childContent) {
         self->childContent->requestActivate();
     }
+    AfterFirstFrame(window);
+}
+
+void EngineWindow::AfterFirstFrame(void* window) {
+    auto* self = static_cast<EngineWindow*>(window);
+    // Without a window manager nothing else gives a new window the keyboard.
+    if (self->viewIsTopLevel && self->childContent &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        self->childContent->requestActivate();
+    }
+    // Every window without an icon of its own takes the application's, the
+    // shown one included (on X11 its _NET_WM_ICON, which task bars show).
+    QGuiApplication::setWindowIcon(ApplicationIcon(QGuiApplication::desktopFileName()));
 }
 
 QWindow* EngineWindow::ShownWindow() {

@@ -2,7 +2,6 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
-#include "application_icon.h"
 #include "engine_project.h"
 #include "engine_window.h"
 #include "orvanta/engine_api_linux.h"
@@ -14,7 +13,6 @@ int main(int argc, char** argv) {
     project.entryArguments = EntryArgumentsFromCommandLine(argc, argv);
 
     OrvantaEnginePrepareProcess();
-    QGuiApplication::setWindowIcon(ApplicationIcon(QGuiApplication::desktopFileName()));
     int exitCode = 1;
     {
         EngineWindow window(project);
