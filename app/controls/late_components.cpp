@@ -14,20 +14,38 @@ Q_LOGGING_CATEGORY(lcComponents, "orvanta.engine")
 
 }  // namespace
 
-QObject* LateComponents::create(const QString& url, QQuickItem* parent) {
-    QQmlEngine* engine = parent != nullptr ? qmlEngine(parent) : nullptr;
+QQmlComponent* LateComponents::componentFor(const QString& url, QQuickItem* item) {
+    QQmlEngine* engine = item != nullptr ? qmlEngine(item) : nullptr;
     if (engine == nullptr) {
         return nullptr;
     }
     QQmlComponent*& component = components_[url];
     if (component == nullptr) {
         component = new QQmlComponent(engine, QUrl(url), QQmlComponent::PreferSynchronous, this);
+        logErrorsOf(*component);
     }
-    QObject* object = component->isReady() ? component->beginCreate(qmlContext(parent)) : nullptr;
+    return component;
+}
+
+void LateComponents::logErrorsOf(const QQmlComponent& component) {
+    for (const QQmlError& error : component.errors()) {
+        qCWarning(lcComponents).noquote() << error.toString();
+    }
+}
+
+void LateComponents::prepare(const QString& url, QQuickItem* item) {
+    componentFor(url, item);
+}
+
+QObject* LateComponents::create(const QString& url, QQuickItem* parent) {
+    QQmlComponent* component = componentFor(url, parent);
+    // A component with errors said why as it loaded.
+    if (component == nullptr || !component->isReady()) {
+        return nullptr;
+    }
+    QObject* object = component->beginCreate(qmlContext(parent));
     if (object == nullptr) {
-        for (const QQmlError& error : component->errors()) {
-            qCWarning(lcComponents).noquote() << error.toString();
-        }
+        logErrorsOf(*component);
         return nullptr;
     }
     // Before it is complete: a popup takes the item it is made in as the

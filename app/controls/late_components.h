@@ -25,8 +25,17 @@ public:
     // context and owned by it; a popup opens over `parent`. Null, with the
     // reasons logged, when the component has errors.
     Q_INVOKABLE QObject* create(const QString& url, QQuickItem* parent);
+    // Loads the component at `url` (absolute) now, with everything it
+    // imports, so that a later create() only makes the object: for a screen
+    // that is likely to be shown soon. Its errors are logged now too.
+    Q_INVOKABLE void prepare(const QString& url, QQuickItem* item);
 
 private:
+    // The component at `url` in `item`'s engine, loaded once; null when
+    // `item` is in no engine.
+    QQmlComponent* componentFor(const QString& url, QQuickItem* item);
+    static void logErrorsOf(const QQmlComponent& component);
+
     QHash<QString, QQmlComponent*> components_;
 };
 

@@ -12,6 +12,7 @@ Item {
     objectName: "moderatorApp"
 
     readonly property string title: "Tessivar"
+    readonly property string dashboardUrl: "qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml"
 
     Rectangle {
         anchors.fill: parent
@@ -38,7 +39,12 @@ Item {
         // The dashboard's page is loaded when a login first succeeds, not at
         // start; it takes the session from its services.
         function onDashboardRequested() {
-            navigator.replaceWithUrl("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml")
+            navigator.replaceWithUrl(root.dashboardUrl)
+        }
+        // A login is being typed: what the dashboard's page is made of (its
+        // controls and their style) loads now.
+        function onDashboardPreparationRequested() {
+            navigator.prepareUrl(root.dashboardUrl)
         }
         // A new login screen, with a state of its own: the one before goes.
         function onFreshLoginRequested() {

@@ -29,6 +29,11 @@ FocusScope {
         stack.show(LateComponents.create(url, stack) as Item)
     }
 
+    // Loads the component at `url` for a later replaceWithUrl().
+    function prepareUrl(url: string) {
+        LateComponents.prepare(url, stack)
+    }
+
     // (What follows reads the pages through the stack's properties each
     // time rather than through local names, which the compiler of this Qt
     // version cannot yet follow from a test to a write.)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "screen_harness.h"
@@ -36,6 +37,7 @@ private slots:
     void errorDialogIsDarkToo();
     void logoutShowsFreshLoginScreen();
     void replacingRunsThePageTransitionThenDisposesTheOldPage();
+    void aPageThatCannotBeMadeLeavesTheShownOne();
 };
 
 void ShellTest::initTestCase() {
@@ -159,6 +161,25 @@ void ShellTest::replacingRunsThePageTransitionThenDisposesTheOldPage() {
     QCOMPARE(third->height(), navigator->height());
     QCOMPARE(navigator->property("depth").toInt(), 1);
     QTRY_VERIFY(shell.byAccessibleName(QStringLiteral("User ID"))->hasActiveFocus());
+}
+
+void ShellTest::aPageThatCannotBeMadeLeavesTheShownOne() {
+    ScreenHarness shell(kShellUrl);
+    QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
+    QPointer<QQuickItem> shown = navigator->property("currentItem").value<QQuickItem*>();
+    const QString missing = QStringLiteral("qrc:/qt/qml/Orvanta/Shell/NoSuchPage.qml");
+    // Said once, when it is first loaded ahead of need; not again when it is
+    // asked for.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoSuchPage.qml.*No such file")));
+    QVERIFY(QMetaObject::invokeMethod(navigator, "prepareUrl", Q_ARG(QString, missing)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("NoSuchPage")));
+    QVERIFY(QMetaObject::invokeMethod(navigator, "replaceWithUrl", Q_ARG(QString, missing)));
+    QCOMPARE(navigator->property("currentItem").value<QQuickItem*>(), shown.data());
+    QVERIFY(!navigator->property("busy").toBool());
+    QCOMPARE(navigator->property("depth").toInt(), 1);
+    QTest::qWait(50);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->x(), 0.0);
 }
 
 int main(int argc, char** argv) {
