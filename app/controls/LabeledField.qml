@@ -1,25 +1,32 @@
 import QtQuick
-import QtQuick.Templates as T
+import QtQuick.Layouts
 import Orvanta.Controls
 
 // Material 3's filled text field, outlined: its label inside the top edge
 // and an icon at its start, the hint while it is empty. The label names the
 // field for assistive technology, a password field included. Drawn on Qt
-// Quick's templates alone: no style is loaded for it.
-T.TextField {
+// Quick's items alone: no style or template is loaded for it.
+TextInput {
     id: field
 
     property string label
     property string leadingIcon
+    // The hint shown while the field is empty.
+    property string placeholderText
+    property color placeholderTextColor: Theme.contentOnSurfaceVariant
+    readonly property bool hovered: pointer.hovered
 
     Accessible.name: field.label
+    Accessible.editable: !field.readOnly
     AccessibleExtras.name: field.label
 
-    implicitWidth: implicitBackgroundWidth > 0
-                   ? implicitBackgroundWidth + leftInset + rightInset
-                   : Math.max(contentWidth, hint.implicitWidth) + leftPadding + rightPadding
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
-                             Math.max(contentHeight, hint.implicitHeight) + topPadding + bottomPadding)
+    // Its size where it is laid out (a text input's implicit size is its
+    // text's), and where it is not.
+    Layout.preferredWidth: 200
+    Layout.preferredHeight: 56
+    width: 200
+    height: 56
+    activeFocusOnTab: true
     leftPadding: 52
     rightPadding: 16
     topPadding: 26
@@ -28,7 +35,6 @@ T.TextField {
     font.pixelSize: Theme.bodyLarge.pixelSize
     font.letterSpacing: Theme.bodyLarge.letterSpacing
     color: Theme.contentOnSurface
-    placeholderTextColor: Theme.contentOnSurfaceVariant
     selectionColor: Theme.primary
     selectedTextColor: Theme.contentOnPrimary
     selectByMouse: true
@@ -62,10 +68,15 @@ T.TextField {
         Accessible.ignored: true
     }
 
-    background: Rectangle { // qmllint disable deferred-property-id
+    HoverHandler {
+        id: pointer
+    }
+
+    // Under the text.
+    Rectangle {
         id: frame
-        implicitWidth: 200
-        implicitHeight: 56
+        z: -1
+        anchors.fill: parent
         radius: Theme.cornerExtraSmall
         color: Theme.surfaceContainerHighest
         border.color: field.activeFocus ? Theme.primary : Theme.outline

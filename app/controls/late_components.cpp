@@ -5,6 +5,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QUrl>
+#include <QVariant>
 
 namespace orvanta::app {
 
@@ -48,11 +49,14 @@ QObject* LateComponents::create(const QString& url, QQuickItem* parent) {
         logErrorsOf(*component);
         return nullptr;
     }
-    // Before it is complete: a popup takes the item it is made in as the
-    // one it opens over, an item takes it as its parent item.
+    // Before it is complete, so that its bindings see it from the first: an
+    // item takes `parent` as its parent item, a popup as the item it opens
+    // over (which it would otherwise take only once complete).
     object->setParent(parent);
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
         item->setParentItem(parent);
+    } else if (object->metaObject()->indexOfProperty("parent") >= 0) {
+        object->setProperty("parent", QVariant::fromValue(parent));
     }
     component->completeCreate();
     // Owned as an object made by Qt.createComponent would be, so that it may

@@ -1,13 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Orvanta.Controls
 import Orvanta.Login
 
 // The login screen: lays out LoginScreenState and forwards presses to it.
-// Its first frame is drawn on Qt Quick's items and templates alone, with no
-// style: the "Failed" dialog, which needs one, is loaded when a login first
-// fails, and the message bar when the first message comes.
+// Its first frame is drawn on Qt Quick's items alone, with no style or
+// template: the "Failed" dialog, which needs them, is loaded when a login
+// first fails.
 FocusScope {
     id: screen
     objectName: "loginScreen"
@@ -99,7 +98,6 @@ FocusScope {
         contentHeight: Math.max(height, card.implicitHeight + 48)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        T.ScrollBar.vertical: ScrollBar {}
 
         Rectangle {
             id: card
@@ -347,6 +345,17 @@ FocusScope {
                 }
             }
         }
+    }
+
+    PageScrollBar {
+        id: scrollBar
+        anchors.top: scroller.top
+        anchors.bottom: scroller.bottom
+        anchors.right: scroller.right
+        contentHeight: scroller.contentHeight
+        contentY: scroller.contentY
+        moving: scroller.moving
+        onDragged: scroller.contentY = scrollBar.draggedContentY
     }
 
     MessageBar {

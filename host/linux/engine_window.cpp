@@ -86,7 +86,14 @@ bool EngineWindow::OnCreated() {
         // Waiting for a frame first would wait for ever under Wayland and
         // cost a frame that nobody sees under X11.
         childContent->setTitle(title());
-        childContent->setGeometry(geometry());
+        // Placed where X11 would place the host window; a Wayland
+        // compositor places and may size it itself, from its first
+        // configure on, before the first frame.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            childContent->setGeometry(geometry());
+        } else {
+            childContent->resize(size());
+        }
         childContent->installEventFilter(this);
         OrvantaEngineSetNextFrameCallback(engine, &EngineWindow::AfterFirstFrame, this);
         childContent->show();
@@ -113,13 +120,18 @@ void EngineWindow::ShowAtFirstFrame(void* window) {
 
 void EngineWindow::AfterFirstFrame(void* window) {
     auto* self = static_cast<EngineWindow*>(window);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // A Wayland compositor takes the icon from the desktop entry the
+        // application id names; set on the window, Qt would only have the
+        // window configured anew.
+        return;
+    }
     // Without a window manager nothing else gives a new window the keyboard.
-    if (self->viewIsTopLevel && self->childContent &&
-        QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (self->viewIsTopLevel && self->childContent) {
         self->childContent->requestActivate();
     }
     // Every window without an icon of its own takes the application's, the
-    // shown one included (on X11 its _NET_WM_ICON, which task bars show).
+    // shown one included: its _NET_WM_ICON, which task bars show.
     QGuiApplication::setWindowIcon(ApplicationIcon(QGuiApplication::desktopFileName()));
 }
 

@@ -24,9 +24,10 @@ namespace orvanta::host {
 // host window would draw its first frame twice, once unseen and again when
 // the host is mapped. Elsewhere (the offscreen platform of the tests) the view
 // is embedded in this window, drawn while the window is still hidden, and the
-// window is shown once that frame is drawn. Either way the window gets the
+// window is shown once that frame is drawn. On X11 the window gets the
 // application's icon after the first frame: looking it up in the icon theme
-// and decoding it would delay that frame.
+// and decoding it would delay that frame. (A Wayland compositor takes the
+// icon from the desktop entry.)
 class EngineWindow final : public QWindow {
 public:
     explicit EngineWindow(EngineProject project);
