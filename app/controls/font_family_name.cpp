@@ -8,7 +8,7 @@ namespace orvanta::app {
 
 namespace {
 
-// The sfnt container (the OpenType specification's "Font file" chapter):
+// The sfnt container (OpenType's "Font file" chapter):
 // a table directory, then the tables, each a whole number of 32-bit words.
 constexpr uint32_t kTrueType = 0x00010000;
 constexpr uint32_t kOpenTypeCff = 0x4F54544F;    // "OTTO"
