@@ -50,7 +50,8 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     // The password field holds the password of a login that failed: when
     // the field gets the keyboard back its text is selected, so that what
     // the moderator types next replaces it. Until the text changes.
-    Q_PROPERTY(bool selectPasswordOnFocus READ selectPasswordOnFocus NOTIFY selectPasswordOnFocusChanged FINAL)
+    Q_PROPERTY(
+        bool selectPasswordOnFocus READ selectPasswordOnFocus NOTIFY selectPasswordOnFocusChanged FINAL)
     // Why the dashboard's browser cannot start on this PC, with what to do;
     // empty when it can. Known before the moderator logs in.
     Q_PROPERTY(QString browserProblem READ browserProblem NOTIFY browserProblemChanged FINAL)
