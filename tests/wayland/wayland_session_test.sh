@@ -188,6 +188,20 @@ login_screen_shows() {
     awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.5) }'
 }
 
+# The login screen whole, at another size than the output's, on the bare
+# output or in a tile of sway's black: sway (1.7) lets a new window choose
+# its size in the first configure and tiles it only once it is mapped, and
+# it goes on showing the window's last frame in the new tile until the
+# window has drawn one of the tile's size (on a loaded machine for longer
+# than a frame). Each such shot holds one whole login screen; an empty or
+# half-drawn window does not.
+login_window_in() {
+    local file=$1 box
+    box=$(convert "$file" -fill black -opaque '#336699' -fill white +opaque black -format '%@' info: 2>/dev/null)
+    [[ $box =~ ^[1-9][0-9]*x[1-9][0-9]*\+[0-9]+\+[0-9]+$ ]] || return 1
+    convert "$file" -crop "$box" +repage "$file.window.png" && login_screen_shows "$file.window.png"
+}
+
 # The output with no window on it: sway's background colour.
 bare_output_in() {
     [[ $(pixel "$1" 4 4) == "#336699" && $(pixel "$1" 800 500) == "#336699" ]]
@@ -320,7 +334,8 @@ case "$case_name" in
         ;;
     first_frame)
         # Screenshots taken as fast as grim goes while the client starts: each
-        # shows the bare output or the whole login screen, never an empty or
+        # shows the bare output or the whole login screen (at first perhaps
+        # in the window's own size, see login_window_in), never an empty or
         # half-drawn window in between.
         start_compositor 1
         mkdir -p "$work/start"
@@ -334,7 +349,7 @@ case "$case_name" in
         for file in "$work"/start/*.png; do
             if login_screen_shows "$file"; then
                 break
-            elif bare_output_in "$file"; then
+            elif bare_output_in "$file" || login_window_in "$file"; then
                 seen_before=$((seen_before + 1))
             else
                 stray=$file
@@ -343,7 +358,7 @@ case "$case_name" in
             fi
         done
         check "the login screen showed" login_screen_shows "$(ls "$work"/start/*.png | tail -n1)"
-        check "nothing but the bare output before it ($seen_before shots)${stray:+; not $stray}" test -z "$stray"
+        check "nothing but the bare output or the whole login screen before it ($seen_before shots)${stray:+; not $stray}" test -z "$stray"
         # Closing the window, as the compositor's close does, ends the client.
         sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
         wait_for_client_end 20
