@@ -8,8 +8,13 @@ add_library(orvanta_build_options INTERFACE)
 target_compile_features(orvanta_build_options INTERFACE cxx_std_20)
 target_compile_options(orvanta_build_options INTERFACE -Wall -Wextra $<$<BOOL:${ORVANTA_WERROR}>:-Werror>)
 if(ORVANTA_SANITIZE)
+  # A target that calls members of the web engine's own objects sets
+  # ORVANTA_UNCHECKED_DYNAMIC_TYPES: the engine's library is built without
+  # run-time type information, so the vptr check finds no type behind any of
+  # its objects and reports each call as one on a broken object.
   target_compile_options(orvanta_build_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    $<$<BOOL:$<TARGET_PROPERTY:ORVANTA_UNCHECKED_DYNAMIC_TYPES>>:-fno-sanitize=vptr>)
   target_link_options(orvanta_build_options INTERFACE -fsanitize=address,undefined)
 endif()
 # Static libraries end up in shared ones (app.so, the plug-in), so every
