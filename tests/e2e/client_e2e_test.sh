@@ -65,7 +65,7 @@ error_text_shows() {
 # light_pixels_in X Y WIDTH HEIGHT: the window shows something light there.
 light_pixels_in() {
     local brightest
-    brightest=$(import -window "$CLIENT_WINDOW" -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima]' info: 2>/dev/null)
+    brightest=$(timeout 10 import -window "$CLIENT_WINDOW" -crop "$3x$4+$1+$2" +repage -format '%[fx:maxima]' info: 2>/dev/null)
     awk -v value="${brightest:-0}" 'BEGIN { exit !(value > 0.5) }'
 }
 

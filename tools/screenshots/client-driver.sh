@@ -117,20 +117,34 @@ driver_start_client() {
     driver_find_client_windows
 }
 
+# driver_top_level_window: the client's visible top-level window, if any.
+# A search meets windows that are made and gone again as the client starts
+# (xdotool then finds nothing that time), so callers ask again until it
+# answers.
+driver_top_level_window() {
+    local window tree
+    for window in $(driver_visible_windows); do
+        tree=$(xwininfo -id "$window" -tree 2>/dev/null) || continue
+        if [[ $tree == *"Parent window id: "*"(the root window)"* ]]; then
+            echo "$window"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # driver_find_client_windows [SECONDS]: waits for the client's window and sets
 # CLIENT_WINDOW and CLIENT_VIEW (again after the client restarted, say).
 driver_find_client_windows() {
+    CLIENT_WINDOW="" CLIENT_VIEW=""
     driver_wait_until "${1:-60}" bash -c "[[ -n \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null) ]]" ||
         driver_fail "the client window did not show" || return 1
-    local window
-    CLIENT_WINDOW="" CLIENT_VIEW=""
-    for window in $(driver_visible_windows); do
-        if xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)'; then
-            CLIENT_WINDOW=$window
-        fi
+    local deadline=$((SECONDS + 10))
+    until CLIENT_WINDOW=$(driver_top_level_window); do
+        ((SECONDS < deadline)) || driver_fail "the client's window is no top-level window" || return 1
+        sleep 0.2
     done
     CLIENT_VIEW=$CLIENT_WINDOW
-    [[ -n $CLIENT_WINDOW ]] || driver_fail "the client's window is no top-level window"
 }
 
 # driver_close_window: the window manager's close request (its close button,
@@ -181,13 +195,15 @@ driver_click() {
     xdotool mousemove --window "$CLIENT_VIEW" --sync "$1" "$2" click 1
 }
 
+# import waits for the window without end when the window goes while it
+# reads it (the client ended, say): each read has ten seconds.
 driver_shot() {
-    import -window "$CLIENT_WINDOW" "$1"
+    timeout 10 import -window "$CLIENT_WINDOW" "$1"
 }
 
 # The colour (#RRGGBB) of one pixel of the window as shown now.
 driver_pixel() {
-    import -window "$CLIENT_WINDOW" -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
+    timeout 10 import -window "$CLIENT_WINDOW" -crop "1x1+$1+$2" +repage -depth 8 txt:- 2>/dev/null |
         sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | head -n1
 }
 
