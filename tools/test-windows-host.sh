@@ -10,7 +10,7 @@ build=${1:-build-win32}
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DORVANTA_WINDOWS_STANDIN_ENGINE=ON \
   -DORVANTA_WERROR=ON -DBUILD_TESTING=ON
 cmake --build "$build"
 

@@ -1,5 +1,7 @@
 #include "shell/app_main.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QUrl>
@@ -12,6 +14,19 @@
 
 namespace orvanta::app {
 
+namespace {
+
+// The fonts the application brings in its assets: on Windows the icons'
+// font, which Linux has from the system.
+void addBundledFonts(const QString& assetsFolder) {
+    const QDir fonts(assetsFolder + QStringLiteral("/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+    }
+}
+
+}  // namespace
+
 void main() {
     engine::Binding* binding = engine::Binding::instance();
     if (binding == nullptr) {
@@ -20,6 +35,7 @@ void main() {
     AppParts parts;
     parts.browser = publishedBrowserService(*binding);
     parts.assetsUrl = QUrl::fromLocalFile(binding->assetsFolder());
+    addBundledFonts(binding->assetsFolder());
     // It lives until the process ends: every screen reaches it.
     static AppComposition composition(std::move(parts));
 
@@ -34,6 +50,6 @@ void main() {
 }  // namespace orvanta::app
 
 // The engine resolves the default entry routine by this C name.
-extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
+ORVANTA_APP_ENTRY void orvanta_app_main() {
     orvanta::app::main();
 }

@@ -169,7 +169,7 @@ void installSupportLog() {
     }
     SupportLog& log = supportLog();
     log.detailsOnStandardError = qEnvironmentVariableIsSet("ORVANTA_LOG_STDERR");
-    const QString folder = supportLogFolder(qEnvironmentVariable("XDG_STATE_HOME"), QDir::homePath());
+    const QString folder = supportLogFolderOfThisUser();
     auto file = std::make_unique<RotatingLogFile>(folder + QStringLiteral("/orvanta.log"));
     if (const auto problem = file->open()) {
         reportLogUnusable(file->path(), *problem);

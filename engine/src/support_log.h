@@ -17,6 +17,11 @@ namespace orvanta::engine {
 // relative one).
 QString supportLogFolder(const QString& stateHome, const QString& home);
 
+// The support log's folder for the user this process runs as: on Linux
+// supportLogFolder() of the environment (linux/), on Windows
+// %LOCALAPPDATA%\orvanta (win32/).
+QString supportLogFolderOfThisUser();
+
 // One message as one line of the log: UTC time to the millisecond, level,
 // category and text. Line breaks inside the text are written as "\n" so a
 // message never spans lines, and a very long text is cut, so that one line

@@ -1,5 +1,7 @@
 #include "exchange/trust/peer_certificate.h"
 
+#include "exchange/trust/system_authorities.h"
+
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -105,7 +107,7 @@ std::optional<QList<QSslError>> verifyChain(const TrustPolicy& trust, const std:
     if (trust.rootsPem().isEmpty()) {
         // The system's store, read afresh: a root installed or removed a
         // moment ago counts as it does for the login's next connection.
-        if (X509_STORE_set_default_paths(store.get()) != 1) {
+        if (!addSystemAuthorities(store.get())) {
             return std::nullopt;
         }
     } else {

@@ -2,8 +2,8 @@
 // the host's window is a window of the engine's own toolkit.
 #include <QCoreApplication>
 
+#include "../process_setup.h"
 #include "orvanta/engine_api_linux.h"
-#include "process_setup.h"
 
 extern "C" {
 
