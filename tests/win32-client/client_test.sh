@@ -69,9 +69,12 @@ prefix_registry() {
     for key in 'HKLM\Software' 'HKCU\Software'; do
         wine reg export "$key" "$(windows_path "$work/export.reg")" /y >/dev/null 2>&1
         # Exported as UTF-16. Wine keeps its own session's state in a key
-        # of its own, whatever is installed.
+        # of its own, and fills its copy of the system's certificate
+        # authorities when a program first asks for them, whatever is
+        # installed.
         iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' |
-            awk '/^\[/ { volatile = index($0, "\\Software\\Wine\\Temporary System Parameters") > 0 } !volatile'
+            awk '/^\[/ { volatile = index($0, "\\Software\\Wine\\Temporary System Parameters") > 0 ||
+                                   index($0, "\\Software\\Microsoft\\SystemCertificates\\") > 0 } !volatile'
 
     done
 }
@@ -100,6 +103,7 @@ write_listing() {
 put_getmac() { cp "$ORVANTA_TEST_STANDIN_GETMAC" "$getmac"; }
 
 # ------------------------------------------------------------ the client
+# As the client wrote them, with Windows' line ends (CR LF), which the checks drop.
 client_out="$work/client.out"
 client_err="$work/client.err"
 client_exit="$work/client.exit"
@@ -213,6 +217,8 @@ finish() {
 # account of it, which is the dialog's text), and Escape closes it.
 check_failed_dialog() {
     check "the \"Failed\" dialog opens" wait_until 60 screen_is dialog
+    # Past its opening transition.
+    sleep 1
     shot "$case_name"
     if [[ -n ${1:-} ]]; then
         check "its message: $1" wait_until 10 grep -qF -- "$1" "$client_log"
@@ -247,7 +253,8 @@ check_engine_refuses() {
     start_client
     check "the client ends" wait_until 90 client_ended
     check "with exit code 1" test "$(client_exit_code)" = 1
-    check "standard error says \"Failed to create view controller.\"" grep -qx 'Failed to create view controller.' "$client_err"
+    check "standard error says \"Failed to create view controller.\"" \
+        bash -c "tr -d '\r' <'$client_err' | grep -qx 'Failed to create view controller.'"
     check "the support log says why: $1" logged orvanta.engine "$1"
     check "no window was shown" test -z "$(client_window)"
 }
@@ -333,7 +340,7 @@ case "$case_name" in
         check "the log: the address and the listing's line" logged orvanta.discovery "adapter address: $mac"
         log_in demo1 demo-pass-1
         check "the centre bound the login to the listing's address" \
-            wait_until 60 grep -qx "demo1 $mac" "$ORVANTA_TEST_CENTRE_STATE/bindings.txt"
+            wait_until 60 grep -qx "demo1 ${mac//-/:}" "$ORVANTA_TEST_CENTRE_STATE/bindings.txt"
         finish
         ;;
     login_through_pin)
@@ -342,8 +349,9 @@ case "$case_name" in
         log_in demo1 demo-pass-1
         check "the centre granted the login" \
             wait_until 60 grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$centre_log"
-        check "STATUS reaches the console" wait_until 10 grep -qx 'STATUS: 200' "$client_out"
-        check "BODY reaches it, the session id masked" grep -q '^BODY: {.*"session_id":"\*\*\*"' "$client_out"
+        check "STATUS reaches the console" wait_until 10 bash -c "tr -d '\r' <'$client_out' | grep -qx 'STATUS: 200'"
+        check "BODY reaches it, the session id masked" \
+            bash -c "tr -d '\r' <'$client_out' | grep -q '^BODY: {.*\"session_id\":\"\*\*\*\"'"
         check "the validating attempt failed over Schannel, then the fallback answered" \
             bash -c "grep -qE 'orvanta.login: login attempt with the validating client .* failed after [0-9]+ ms \(tls\)' '$client_log' &&
                      grep -qE 'orvanta.login: login attempt with the fallback client .* answered HTTP 200 in [0-9]+ ms' '$client_log'"
@@ -360,7 +368,8 @@ case "$case_name" in
         check "the centre refused it" \
             wait_until 60 grep -q '^POST /center/api/center_login_api.php 200 user="demo1" refused: wrong user id or password' "$centre_log"
         check "STATUS and BODY reach the console" \
-            wait_until 10 bash -c "grep -qx 'STATUS: 200' '$client_out' && grep -qx 'BODY: {\"success\":false,\"message\":\"Invalid User ID or Password.\"}' '$client_out'"
+            wait_until 10 bash -c "tr -d '\r' <'$client_out' | grep -qx 'STATUS: 200' &&
+                tr -d '\r' <'$client_out' | grep -qx 'BODY: {\"success\":false,\"message\":\"Invalid User ID or Password.\"}'"
         check_failed_dialog "login refused: Invalid User ID or Password."
         check_no_secrets not-the-password
         finish
@@ -484,7 +493,7 @@ PY
         start_at_login_screen
         check "the MAC panel shows the address of the Ethernet line" logged orvanta.discovery "adapter address: $mac"
         log_in demo1 demo-pass-1
-        check "and the login sends it" wait_until 60 grep -qx "demo1 $mac" "$ORVANTA_TEST_CENTRE_STATE/bindings.txt"
+        check "and the login sends it" wait_until 60 grep -qx "demo1 ${mac//-/:}" "$ORVANTA_TEST_CENTRE_STATE/bindings.txt"
         finish
         ;;
     unknown_certificate)
@@ -497,7 +506,7 @@ PY
         check_failed_dialog "login failed: The certificate of localhost was refused: "
         check "no login reached the impostor" test "$(centre_requests)" = 0
         check "the log: refused by validation and by the pin rule" \
-            logged orvanta.trust "the certificate of localhost .* refused: .*its SHA-256 fingerprint [0-9A-F:]+ is not pinned"
+            logged orvanta.trust "hop 1 to [^ ]+: the certificate of localhost \(SHA-256 [0-9A-F:]+\) refused: .*; its SHA-256 fingerprint [0-9A-F:]+ is not pinned"
         finish
         ;;
     unreachable_centre)
