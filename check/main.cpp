@@ -9,7 +9,6 @@
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QUrl>
 #include <chrono>
@@ -22,7 +21,9 @@
 #include "check_rules.h"
 #include "discovery/system_process_runner.h"
 #include "exchange/transport/exchange_limits.h"
+#include "exchange/trust/authority_store.h"
 #include "exchange/trust/trust_policy.h"
+#include "login/answer/masked_messages.h"
 #include "probes.h"
 #include "readiness_report.h"
 #include "support_report.h"
@@ -185,12 +186,11 @@ check::SupportFacts supportFacts(const app::EnvironmentLookup& environment,
     return facts;
 }
 
-// Writes the report whole or not at all.
+// Writes the report whole or not at all; says why when it cannot.
 bool writeReport(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (const std::optional<QString> problem = check::writeReportFile(path, text.toUtf8())) {
         qCWarning(lcCheck).noquote()
-            << QStringLiteral("the report could not be written to %1: %2").arg(path, file.errorString());
+            << QStringLiteral("the report could not be written to %1: %2").arg(path, *problem);
         return false;
     }
     return true;
@@ -203,6 +203,9 @@ int main(int argc, char** argv) {
     if (!options) {
         return 2;
     }
+    // What Qt, the web engine and the transport say on standard error passes
+    // the client's mask and is written on one line.
+    app::maskMessagesOfThisProcess(app::MessageLines::EscapedToOneLine);
     prepareProcess();
     QGuiApplication application(argc, argv);
 
@@ -227,8 +230,8 @@ int main(int argc, char** argv) {
     check::ExchangeFacts exchange{QStringLiteral("HEAD"), endpoint, {}, inForce.pinnedSha256};
     if (haveHost) {
         // Two attempts at most, each ended by the transport's own limits.
-        exchange = check::probeEndpoint(std::make_shared<const app::TrustPolicy>(inForce), limits,
-                                        environment, endpoint, 2 * limits.responseHead + 5s);
+        exchange = check::probeEndpoint(app::makeTrustPolicy(inForce), limits, environment, endpoint,
+                                        2 * limits.responseHead + 5s);
     }
     exchange.pins = inForce.pinnedSha256;
     writer.add(check::judgeTls(exchange));

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "check_facts.h"
 #include "exchange/transport/proxy_choice.h"
@@ -34,8 +35,16 @@ ProxyFacts probeProxy(const QUrl& endpoint, const app::EnvironmentLookup& enviro
 ResolutionFacts probeResolution(const QString& host, bool throughProxy, std::chrono::milliseconds limit);
 
 // The last `maxLines` lines of one file of the support log, masked, read
-// from at most its last 512 KiB.
+// from at most its last 512 KiB. A link (in place of the file or of its
+// folder), a FIFO or a device is not read, and never waited on: the tail
+// says what it is instead.
 LogFileTail probeLogFile(const QString& path, int maxLines);
+
+// Writes the report whole or not at all, readable by the user alone: into
+// a new file beside `path`, then moved into place. A link or anything but a
+// regular file at `path` is refused, never followed or replaced; the
+// reason when it was not written.
+std::optional<QString> writeReportFile(const QString& path, const QByteArray& contents);
 
 // "package version" for each of `packages` that the package manager has
 // installed; none when it cannot tell within `limit`.

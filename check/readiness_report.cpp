@@ -70,12 +70,30 @@ int exitCodeFor(const ReadinessReport& report) {
     return report.ready() ? 0 : 1;
 }
 
+QString shownOnOneLine(const QString& text) {
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\r' || code == u'\n') {
+            line.append(u' ');
+        } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {
+            line.append(QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0')));
+        } else if (code == 0x2028 || code == 0x2029 || code == 0x061c || code == 0x200e || code == 0x200f ||
+                   (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069)) {
+            line.append(QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0')));
+        } else {
+            line.append(c);
+        }
+    }
+    return line;
+}
+
 QString renderLine(const CheckResult& check) {
     // A detail is one line, whatever a server or the system put in it.
-    QString detail = check.detail;
-    detail.replace(u'\r', u' ').replace(u'\n', u' ');
     return QStringLiteral("%1  %2 %3")
-        .arg(statusWord(check.status), QString::fromStdString(check.id).leftJustified(kIdWidth), detail);
+        .arg(statusWord(check.status), QString::fromStdString(check.id).leftJustified(kIdWidth),
+             shownOnOneLine(check.detail));
 }
 
 QString renderText(const ReadinessReport& report) {

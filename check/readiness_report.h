@@ -46,7 +46,13 @@ QString summaryLine(const ReadinessReport& report);
 // 0 when every check passed, 1 otherwise.
 int exitCodeFor(const ReadinessReport& report);
 
-// One check's line: status word, check, detail; no line feed in it.
+// A text fit to show on one line of a terminal or a report: line breaks
+// become spaces, other control characters "\xHH", and the Unicode
+// separators and the marks that reorder text "\uHHHH"; a server's words in
+// a detail can then neither forge a line nor work the terminal.
+QString shownOnOneLine(const QString& text);
+
+// One check's line: status word, check, detail (shownOnOneLine()).
 QString renderLine(const CheckResult& check);
 
 // A line per check, then the summary line.

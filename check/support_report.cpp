@@ -11,12 +11,34 @@ namespace {
 
 const QString kCredentialsRemoved = QStringLiteral("<credentials removed>");
 
-// "scheme://user:password@" anywhere in a text.
-QString withoutUrlCredentials(const QString& text) {
-    static const QRegularExpression userInfo(QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)[^@/\\s]+@"));
+// The user information before a host anywhere in a text: "user:password@"
+// with or without a scheme before it, each up to the last "@" of its word (a
+// password may hold an unencoded one, as curl reads it). A word ends at
+// white space, a quotation mark, a comma, "=" and the like, so a setting's
+// list, a quoted value or an option's argument each stand alone.
+QString withoutUserInfo(const QString& text) {
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://)?[^\\s\"'`<>,;=()\\[\\]{}|]*@"));
     QString shown = text;
     shown.replace(userInfo, QStringLiteral("\\1") + kCredentialsRemoved + u'@');
     return shown;
+}
+
+// A proxy variable is one address: everything between its scheme (or its
+// start) and its last "@" is credentials, whatever characters they hold.
+QString proxyWithoutCredentials(const QString& value) {
+    const qsizetype scheme = value.indexOf(QStringLiteral("://"));
+    const qsizetype begin = scheme < 0 ? 0 : scheme + 3;
+    const qsizetype at = value.lastIndexOf(u'@');
+    if (at < begin) {
+        return value;
+    }
+    return value.left(begin) + kCredentialsRemoved + value.mid(at);
+}
+
+// The locale's variables write a modifier after "@" (de_DE.UTF-8@euro).
+bool isLocaleVariable(const QString& name) {
+    return name == QLatin1String("LANG") || name.startsWith(QLatin1String("LC_"));
 }
 
 bool isProxyVariable(const QString& name) {
@@ -55,7 +77,8 @@ QString settingsText(const SettingsFacts& facts) {
         text += QStringLiteral("  %1\n").arg(pin);
     }
     for (const QString& problem : facts.problems) {
-        text += QStringLiteral("problem: %1\n").arg(app::maskSessionIds(withoutUrlCredentials(problem)));
+        text += QStringLiteral("problem: %1\n")
+                    .arg(shownOnOneLine(app::maskSessionIds(withoutUserInfo(problem))));
     }
     return text;
 }
@@ -97,13 +120,13 @@ const QStringList& reportedVariables() {
 }
 
 QString shownVariable(const QString& name, const QString& value) {
-    QString shown = withoutUrlCredentials(value);
-    // A proxy may also be given without a scheme: user:password@host:port.
-    static const QRegularExpression bareUserInfo(QStringLiteral("^\\s*[^@/:\\s]+(:[^@/\\s]*)?@"));
-    if (isProxyVariable(name) && !shown.contains(QStringLiteral("://"))) {
-        shown.replace(bareUserInfo, kCredentialsRemoved + u'@');
+    QString shown = value;
+    if (isProxyVariable(name)) {
+        shown = proxyWithoutCredentials(shown);
+    } else if (!isLocaleVariable(name)) {
+        shown = withoutUserInfo(shown);
     }
-    return app::maskSessionIds(shown);
+    return shownOnOneLine(app::maskSessionIds(shown));
 }
 
 LogFileTail tailOfLog(const QString& path, const QString& text, int maxLines) {
@@ -121,7 +144,7 @@ LogFileTail tailOfLog(const QString& path, const QString& text, int maxLines) {
         if (shown.endsWith(u'\r')) {
             shown.chop(1);
         }
-        tail.lines << app::maskSessionIds(withoutUrlCredentials(shown));
+        tail.lines << shownOnOneLine(app::maskSessionIds(withoutUserInfo(shown)));
     }
     return tail;
 }

@@ -57,13 +57,17 @@ QString supportLogFolder(const app::EnvironmentLookup& environment);
 // proxy variables, the web engine's and Qt's, the locale and the session.
 const QStringList& reportedVariables();
 
-// A variable's value as the report shows it: the user and password of a
-// proxy URL replaced by "<credentials removed>", then the login's mask for
-// passwords and session ids.
+// A variable's value as the report shows it: the credentials of a proxy
+// variable (everything before its last "@"), and the user information of
+// any host or address in the others (but the locale's), replaced by
+// "<credentials removed>"; then the login's mask for passwords and session
+// ids; its control characters shown visibly.
 QString shownVariable(const QString& name, const QString& value);
 
 // The last `maxLines` of `text`'s lines (a text that ends in a line feed has
-// no empty last line), each masked as the login's BODY line is.
+// no empty last line), each masked as the login's BODY line is, without
+// the user information of any address, its control characters shown
+// visibly.
 LogFileTail tailOfLog(const QString& path, const QString& text, int maxLines);
 
 // The whole report, as text.

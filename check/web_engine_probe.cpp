@@ -87,7 +87,7 @@ std::optional<QString> createBrowser(BrowserBackend& backend, const std::shared_
     static QQmlEngine* const engine = new QQmlEngine();
     backend.createInstance(
         *engine,
-        [](const QString&, const QList<QByteArray>&) {
+        [](const webview::PageCertificate&) {
             return CertificateDecision{false, QStringLiteral("the readiness check loads a local page only")};
         },
         [load](std::unique_ptr<BrowserInstance> instance, QString problem) {

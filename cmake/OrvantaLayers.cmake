@@ -34,6 +34,10 @@ set(app_areas_but_exchange
 orvanta_layer_rule(orvanta_trust_logic SEES exchange/trust/trust_policy.h exchange/api_result.h
   HIDES exchange/transport/proxy_choice.h exchange/transport/http_client.h exchange/login/login_client.h
         ${app_areas_but_exchange})
+# The shared validation and its authorities: the trust rules and Qt Core only.
+orvanta_layer_rule(orvanta_trust SEES exchange/trust/chain_validation.h exchange/trust/trust_policy.h
+  HIDES exchange/transport/proxy_choice.h exchange/transport/http_client.h exchange/login/login_client.h
+        ${app_areas_but_exchange})
 orvanta_layer_rule(orvanta_transport_logic SEES exchange/transport/redirect_rule.h exchange/api_result.h
   HIDES exchange/trust/trust_policy.h exchange/login/login_exchange.h ${app_areas_but_exchange})
 orvanta_layer_rule(orvanta_transport SEES exchange/transport/http_client.h exchange/trust/trust_policy.h
@@ -52,7 +56,7 @@ orvanta_layer_rule(orvanta_login
   HIDES shell/navigator.h dashboard/dashboard_services.h exchange/login/login_client.h
         exchange/transport/http_client.h exchange/trust/trust_policy.h)
 orvanta_layer_rule(orvanta_dashboard
-  SEES dashboard/dashboard_services.h exchange/trust/peer_certificate.h orvanta/webview_service.h
+  SEES dashboard/dashboard_services.h exchange/trust/chain_validation.h orvanta/webview_service.h
        orvanta/engine_binding.h
   HIDES shell/navigator.h login/login_services.h discovery/adapter_listing.h exchange/transport/http_client.h
         exchange/login/login_exchange.h browser_controller.h webview/browser_backend.h)

@@ -9,13 +9,17 @@
 # pinned, so the client reaches it through its real fallback path.
 # With a display, the client is the user's; the centre stops when it closes.
 # Without one, a scripted run on a virtual display logs in as a demo moderator
-# and says where it wrote a screenshot of each step.
+# and says where it wrote a screenshot of each step. Either way the client's
+# support log goes to demo-state/ in the build folder, not the user's own.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${ORVANTA_BUILD_DIR:-$root/build}"
 bin=$(cd "${1:-$build/main/bin}" && pwd)
 state="$(dirname "$bin")/demo-centre-state"
 mkdir -p "$state"
+XDG_STATE_HOME="$(dirname "$bin")/demo-state"
+export XDG_STATE_HOME
+echo "the client's support log: $XDG_STATE_HOME/orvanta/orvanta.log"
 # Chromium's sandbox refuses to start for root: run by root (containers, CI), the demo turns it off, and says so.
 if ((EUID == 0)); then
     export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything and runs every test:
 #   the full build (warnings as errors) with all tests, under a virtual display;
-#   the pure logic again with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   with AddressSanitizer and UndefinedBehaviorSanitizer, the pure logic with
+#   its tests and the shipped programs with their end-to-end cases;
 #   bounded fuzzing runs of the parsers (clang, libFuzzer);
 #   the Windows host, cross-built with MinGW-w64 and tested under Wine;
 #   as root, the Debian package from the full build: lintian, installed with
@@ -48,12 +49,47 @@ skip_stage() {
 
 setup() { bash "$root/tools/setup.sh" client tests; }
 
+# The sanitizer build: the pure logic with its tests, and the shipped
+# programs (the client with its application library and web-view plug-in,
+# orvanta-check, getmac) with the end-to-end cases that run them. Every
+# report of either sanitizer, from any process of the run (also one a test
+# ended, whose output nobody read), lands in reports/; any fails the stage.
+sanitizer_logic_cases='^(logic\..*|discovery\.getmac)$'
+sanitizer_program_cases='^(e2e\.(login_to_dashboard|wrong_password|centre_quotes_secrets|certificate_refused|'
+sanitizer_program_cases+='reload|logout_and_login_again|renderer_killed)|check\.(ready|centre_stopped|report|exit_codes))$'
 sanitizer() {
-    cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DORVANTA_LOGIC_ONLY=ON -DORVANTA_SANITIZE=ON -DORVANTA_WERROR=ON
-    cmake --build "$build/sanitize" -j "$jobs"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+    local reports="$build/sanitize/reports" status=0
+    cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANTA_SANITIZE=ON \
+        -DORVANTA_WERROR=ON -DBUILD_TESTING=ON -DORVANTA_BUILD_BENCHMARKS=OFF
+    cmake --build "$build/sanitize" -j "$jobs" --target sanitizer_suite
+    rm -rf "$reports"
+    mkdir -p "$reports"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:log_path=$reports/asan" \
+        ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs" -R "$sanitizer_logic_cases" || status=$?
+    # The client and orvanta-check, with two checks of AddressSanitizer's
+    # left out, for what the libraries they load do, not ours:
+    # - leaks: Qt Quick, QML and the web engine keep objects for the
+    #   process's life that Qt never frees, so at exit LeakSanitizer would
+    #   list Qt's allocations by the thousand (the logic tests and getmac
+    #   above are checked for leaks);
+    # - new_delete_type_mismatch: Chromium, inside libQt6WebEngineCore, frees
+    #   some of its objects with another size than they were made with, as
+    #   every page it closes goes (QtWebEngineCore::WebContentsAdapter's
+    #   destructor); AddressSanitizer has no way to overlook one library for
+    #   this check, and our own code is held to it by -Wall's
+    #   -Wdelete-non-virtual-dtor.
+    ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:log_path=$reports/asan" \
+        ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs" -R "$sanitizer_program_cases" || status=$?
+    if compgen -G "$reports/*" >/dev/null; then
+        for report in "$reports"/*; do
+            echo "--- $report"
+            cat "$report"
+        done
+        echo "the sanitizers reported $(find "$reports" -type f | wc -l) time(s)"
+        status=1
+    fi
+    return "$status"
 }
 
 fuzzing() {
@@ -100,7 +136,7 @@ main_tests() {
 # Without the packages nothing else can build: the stages still run, and
 # each reports its own failure.
 run_stage "set-up (tools/setup.sh client tests)" setup
-run_stage "sanitizer build of the pure logic" sanitizer
+run_stage "sanitizer build: the logic tests and the shipped programs' end-to-end cases" sanitizer
 run_stage "fuzzing the parsers" fuzzing
 run_stage "the Windows host under Wine" windows_host
 run_stage "the client: full build" main_build

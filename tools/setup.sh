@@ -52,6 +52,9 @@ tests=(
   # a web server in front of a test centre with a private authority's chain,
   # and the system's store of authorities the test adds that root to
   nginx ca-certificates
+  # the tooling a centre's administrator makes its authority with, whose
+  # chains the client must accept
+  easy-rsa
   # the accessibility bus and a reader on its other side, as a screen reader
   python3-pyatspi at-spi2-core dbus-x11
   # the screen reader itself, whose speech the accessibility tests read

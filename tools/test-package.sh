@@ -41,9 +41,10 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# What the client writes for its user (the browser's profile, caches) goes
-# to a home of the test's own.
-export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
+# What the client writes for its user (the browser's profile, caches, the
+# support log) goes to a home of the test's own.
+export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_STATE_HOME="$work/home/.local/state"
 mkdir -p "$HOME"
 
 source "$root/tests/support/checks.sh"
@@ -215,7 +216,8 @@ locked_build() {
         }
 }
 if locked_build "$builtin_sha256"; then
-    driver_start_client "$locked/bin/orvanta" "${other_settings[@]}"
+    driver_start_client "$locked/bin/orvanta" "${other_settings[@]}" \
+        "QTWEBENGINE_CHROMIUM_FLAGS=--ignore-certificate-errors --disable-gpu"
     sleep 1.5
     driver_log_in demo1 demo-pass-1
     check "the built-in centre grants the login" \
@@ -225,6 +227,8 @@ if locked_build "$builtin_sha256"; then
     check "the centre the environment names sees nothing" bash -c "! grep -q '^\(POST\|GET\) ' '$other_log'"
     check "standard error says the variables are ignored" \
         test "$(grep -c 'is ignored: this build.s login settings are locked' "$CLIENT_ERR")" = 3
+    check "and that it gives its browser no switches from outside" \
+        grep -q 'QTWEBENGINE_CHROMIUM_FLAGS is ignored: a locked build' "$CLIENT_ERR"
     driver_stop_client
 else
     check "the locked build builds" false

@@ -1,31 +1,37 @@
 #include "dashboard/browser_preparation.h"
 
-#include "exchange/trust/peer_certificate.h"
+#include "dashboard/dashboard_rules.h"
+#include "exchange/trust/chain_validation.h"
 
 namespace orvanta::app {
 
 webview::CertificateRule dashboardCertificateRule(std::shared_ptr<const TrustPolicy> trust) {
-    return [trust = std::move(trust)](const QString& host, const QList<QByteArray>& derChain) {
+    return [trust = std::move(trust)](const webview::PageCertificate& page) {
         if (!trust) {
             return webview::CertificateDecision{false, QStringLiteral("no trust policy")};
         }
         // The page is judged as the login's fallback judges a connection:
-        // validated against the login's authorities, or else pinned.
+        // validated by the shared routine against the login's authorities,
+        // or else pinned.
         const CertificateVerdict verdict =
-            judgePresentedChain(*trust, CertificateCheck::Fallback, host, derChain);
-        return webview::CertificateDecision{verdict.accepted(), verdict.reason};
+            judgePresentedChain(*trust, CertificateCheck::Fallback, page.host, page.derChain);
+        return pageCertificateDecision(page.objection, verdict,
+                                       trust->acceptsFailedCertificate(page.host, page.derChain.value(0)));
     };
 }
 
-std::function<webview::Service*()> browserWithCertificateRule(std::function<webview::Service*()> lookup,
-                                                              webview::CertificateRule certificateRule) {
-    // Remembers the service it gave the rule to: a service registered anew
-    // would get it too.
+std::function<webview::Service*()> browserWithPageRules(std::function<webview::Service*()> lookup,
+                                                        webview::CertificateRule certificateRule,
+                                                        webview::PageProxy proxy) {
+    // Remembers the service it gave the rules to: a service registered anew
+    // would get them too.
     auto given = std::make_shared<webview::Service*>(nullptr);
-    return [lookup = std::move(lookup), certificateRule = std::move(certificateRule), given] {
+    return [lookup = std::move(lookup), certificateRule = std::move(certificateRule),
+            proxy = std::move(proxy), given] {
         webview::Service* service = lookup ? lookup() : nullptr;
         if (service != nullptr && service != *given) {
             service->setCertificateRule(certificateRule);
+            service->setPageProxy(proxy);
             *given = service;
         }
         return service;

@@ -62,4 +62,19 @@ webview::CookieRecord sessionCookie(const QString& sessionName, const QString& s
     return cookie;
 }
 
+webview::CertificateDecision pageCertificateDecision(webview::BrowserObjection objection,
+                                                     const CertificateVerdict& verdict, bool pinned) {
+    if (verdict.outcome == CertificateVerdict::Outcome::Pinned) {
+        return {true, verdict.reason};
+    }
+    if (objection == webview::BrowserObjection::UnknownAuthority || !verdict.accepted()) {
+        return {verdict.accepted(), verdict.reason};
+    }
+    if (pinned) {
+        return {true, QStringLiteral("pinned for the fallback host %1").arg(verdict.host)};
+    }
+    return {false, QStringLiteral("the browser's own objection stands: the trusted roots answer only an "
+                                  "authority it does not know, and only a pin overrides any other")};
+}
+
 }  // namespace orvanta::app

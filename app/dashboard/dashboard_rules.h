@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <optional>
 
+#include "exchange/trust/trust_policy.h"
 #include "orvanta/https_rule.h"
 #include "orvanta/webview_service.h"
 
@@ -39,5 +40,16 @@ DashboardHost dashboardHost(const QString& dashboardUrl);
 // from scripts, same-site Lax, gone with the browser session.
 webview::CookieRecord sessionCookie(const QString& sessionName, const QString& sessionId,
                                     const QString& host);
+
+// Whether a page's certificate that the browser refused is accepted. The
+// login's verdict on the chain (`verdict`, its fallback client's) overrides
+// the browser only where the browser's objection is that it does not know
+// the authority: the system's authorities may. Any other objection (a name,
+// a date, a weak key, a revoked or malformed certificate) stands unless the
+// certificate is `pinned` for a fallback host, which overrides every
+// objection. The reason is the verdict's own words where the verdict
+// refuses, so that the login and the page say the same of one chain.
+webview::CertificateDecision pageCertificateDecision(webview::BrowserObjection objection,
+                                                     const CertificateVerdict& verdict, bool pinned);
 
 }  // namespace orvanta::app

@@ -181,7 +181,11 @@ QCoro::Task<> LoginScreenState::login() {
         co_return;
     }
     setLoading(true);
-    qCInfo(lcLogin).noquote() << QStringLiteral("login of user id \"%1\" from %2").arg(userId, macText);
+    // Not the user id: a password typed into its field by mistake would
+    // stay in the log.
+    qCInfo(lcLogin).noquote() << QStringLiteral("login starts from %1").arg(macText);
+    QElapsedTimer elapsed;
+    elapsed.start();
 
     QPointer self(this);
     // The services outlive every screen; a copy keeps them reachable after
@@ -203,18 +207,26 @@ QCoro::Task<> LoginScreenState::login() {
         }
         const auto verdict = interpretLoginAnswer(result, services.defaultDashboardUrl);
         if (const auto* failure = std::get_if<LoginFailure>(&verdict)) {
-            // The message may be a whole error page; the BODY line has it all.
+            // The dialog shows the centre's words as they came; the log gets
+            // them masked like the BODY line. The message may be a whole
+            // error page, which the BODY line has in full.
             constexpr qsizetype kLoggedCharacters = 300;
-            qCInfo(lcLogin).noquote() << "login refused:" << failure->message.left(kLoggedCharacters);
+            qCInfo(lcLogin).noquote()
+                << QStringLiteral("login refused after %1 ms: %2")
+                       .arg(elapsed.elapsed())
+                       .arg(maskedForLog(failure->message, password, kLoggedCharacters));
             if (self) {
                 self->showError(failure->message);
             }
         } else if (self && services.openDashboard) {
-            qCInfo(lcLogin) << "login granted: the dashboard opens";
+            qCInfo(lcLogin).noquote()
+                << QStringLiteral("login granted after %1 ms: the dashboard opens").arg(elapsed.elapsed());
             services.openDashboard(std::get<SessionHandoff>(verdict));
         }
     } catch (const std::exception& error) {
-        qCWarning(lcLogin).noquote() << "login failed:" << QString::fromUtf8(error.what());
+        qCWarning(lcLogin).noquote() << QStringLiteral("login failed after %1 ms: %2")
+                                            .arg(elapsed.elapsed())
+                                            .arg(maskedForLog(QString::fromUtf8(error.what()), password));
         if (self) {
             self->showError(apiErrorMessage(QString::fromUtf8(error.what())));
         }

@@ -12,6 +12,8 @@
 
 #include "controls/accessible_extras.h"
 #include "dashboard/browser_preparation.h"
+#include "exchange/transport/proxy_choice.h"
+#include "exchange/trust/authority_store.h"
 #include "shell/app_types.h"
 
 namespace orvanta::app {
@@ -81,14 +83,38 @@ EnvironmentLookup startupEnvironment() {
     };
 }
 
+// The pages' way to their servers: the login's, from the same variables.
+webview::PageProxy pageProxyFor(const EnvironmentLookup& environment) {
+    const HttpsRoute route = httpsRoute(environment);
+    webview::PageProxy proxy;
+    switch (route.proxy.type) {
+        case ProxyChoice::Type::Direct:
+            proxy.type = webview::PageProxy::Type::Direct;
+            break;
+        case ProxyChoice::Type::Http:
+            proxy.type = webview::PageProxy::Type::Http;
+            break;
+        case ProxyChoice::Type::Socks5:
+            proxy.type = webview::PageProxy::Type::Socks5;
+            break;
+        case ProxyChoice::Type::Unusable:
+            proxy.type = webview::PageProxy::Type::Unusable;
+            break;
+    }
+    proxy.host = route.proxy.host;
+    proxy.port = route.proxy.port;
+    proxy.user = route.proxy.user;
+    proxy.password = route.proxy.password;
+    proxy.directHosts = route.directHosts;
+    return proxy;
+}
+
 AppParts withApplicationDefaults(AppParts parts) {
     if (!parts.environment) {
         parts.environment = startupEnvironment();
     }
     if (!parts.trust) {
-        parts.trust = [](const LoginSettings& settings) {
-            return std::make_shared<const TrustPolicy>(settings);
-        };
+        parts.trust = makeTrustPolicy;
     }
     if (!parts.debugPrint) {
         parts.debugPrint = printToStandardOutput;
@@ -105,8 +131,10 @@ AppComposition::AppComposition(AppParts parts)
       navigator_(nullptr) {
     if (parts_.browser) {
         // Every browser instance the service makes applies the login's rule
-        // to page certificates; it is handed over here, once.
-        parts_.browser = browserWithCertificateRule(std::move(parts_.browser), dashboardCertificateRule(trust_));
+        // to page certificates and goes the login's way to its servers; both
+        // are handed over here, once.
+        parts_.browser = browserWithPageRules(std::move(parts_.browser), dashboardCertificateRule(trust_),
+                                              pageProxyFor(parts_.environment));
     }
     if (parts_.loginExchange == nullptr) {
         loginClient_ = std::make_unique<LoginClient>(trust_, LoginClient::Limits{}, parts_.environment);
@@ -160,7 +188,16 @@ LoginScreenServices AppComposition::loginServices() {
 
 DashboardScreenServices AppComposition::dashboardServices() {
     DashboardScreenServices services;
-    services.browser = [this] { return browser(); };
+    services.browser = [this] {
+        // The page's certificate is judged against the authorities: a login
+        // has had them read while the moderator typed, and a dashboard opened
+        // without one has them read while its browser starts, which takes
+        // longer.
+        if (trust_->authorities()) {
+            trust_->authorities()->prepare();
+        }
+        return browser();
+    };
     services.logout = [this] { logout(); };
     services.session = &session_;
     return services;
@@ -170,6 +207,7 @@ void AppComposition::openDashboard(const SessionHandoff& session) {
     if (parts_.sessionObserver) {
         parts_.sessionObserver(session);
     }
+
     session_.handOver(session);
     navigator_.showDashboard();
 }

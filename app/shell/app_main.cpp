@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "dashboard/dashboard_services.h"
+#include "login/answer/masked_messages.h"
 #include "orvanta/engine_binding.h"
 #include "shell/app_composition.h"
 #include "shell/app_types.h"
@@ -28,6 +29,9 @@ void addBundledFonts(const QString& assetsFolder) {
 }  // namespace
 
 void main() {
+    // Before anything of the application speaks: every line of the process
+    // passes the mask on its way to the support log and standard error.
+    maskMessagesOfThisProcess(MessageLines::AsTheyAre);
     engine::Binding* binding = engine::Binding::instance();
     if (binding == nullptr) {
         return;

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "exchange/login/login_client.h"
+#include "exchange/trust/authority_store.h"
 #include "tls_test_server.h"
 
 using namespace orvanta::app;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
 
     LoginSettings settings;
     settings.trustedRootsPem = ca.pem();
-    LoginClient client(std::make_shared<const TrustPolicy>(settings), LoginClient::Limits{},
+    LoginClient client(makeTrustPolicy(settings), LoginClient::Limits{},
                        [](const char*) { return QString(); });
 
     // Warm-up, then memory after one login.

@@ -31,11 +31,15 @@ inline constexpr std::array kEnvironmentVariables{
                         "app/exchange login settings (through app/shell), orvanta-check"},
     EnvironmentVariable{"ORVANTA_GETMAC_NET_ROOT", "/sys/class/net",
                         "getmac of an unlocked build (tests describe adapters with it)"},
-    // The login request's proxy.
-    EnvironmentVariable{"https_proxy", "no proxy", "app/exchange proxy choice, orvanta-check"},
-    EnvironmentVariable{"HTTPS_PROXY", "no proxy", "app/exchange proxy choice, orvanta-check"},
-    EnvironmentVariable{"no_proxy", "every host through the proxy", "app/exchange proxy choice"},
-    EnvironmentVariable{"NO_PROXY", "every host through the proxy", "app/exchange proxy choice"},
+    // The proxy of the login request and of the dashboard's pages.
+    EnvironmentVariable{"https_proxy", "no proxy",
+                        "app/exchange proxy choice (the login; through app/shell, the pages), orvanta-check"},
+    EnvironmentVariable{"HTTPS_PROXY", "no proxy",
+                        "app/exchange proxy choice (the login; through app/shell, the pages), orvanta-check"},
+    EnvironmentVariable{"no_proxy", "every host through the proxy",
+                        "app/exchange proxy choice (the login; through app/shell, the pages)"},
+    EnvironmentVariable{"NO_PROXY", "every host through the proxy",
+                        "app/exchange proxy choice (the login; through app/shell, the pages)"},
     // The adapter listing's character set.
     EnvironmentVariable{"LC_ALL", "LC_CTYPE, then LANG", "app/discovery locale text"},
     EnvironmentVariable{"LC_CTYPE", "LANG", "app/discovery locale text"},
@@ -48,8 +52,8 @@ inline constexpr std::array kEnvironmentVariables{
     EnvironmentVariable{"QTWEBENGINE_DISABLE_SANDBOX", "sandboxed; as root the browser does not start",
                         "webview readiness rule, the web engine"},
     EnvironmentVariable{"QTWEBENGINE_CHROMIUM_FLAGS",
-                        "none (the engine quiets the browser through its arguments)",
-                        "engine process set-up, webview readiness rule, the web engine"},
+                        "none from outside; the web-view plug-in sets the browser's own before it starts",
+                        "webview process surroundings (screened; a locked build ignores it), the web engine"},
     EnvironmentVariable{"QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "set to 1 by the engine",
                         "engine process set-up, the web engine"},
     // The support log.

@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,37 +12,6 @@
 namespace orvanta::engine {
 
 namespace {
-
-// The web engine's own log lines (its browser writes them straight to
-// standard error, past Qt's logging: a refused certificate's handshake at
-// every login through a pin, say) say nothing a moderator or the support desk
-// can act on. They stay quiet unless this category's debug messages are
-// asked for: QT_LOGGING_RULES="orvanta.webengine.debug=true".
-Q_LOGGING_CATEGORY(lcWebEngine, "orvanta.webengine", QtInfoMsg)
-
-constexpr char kQuietWebEngineSwitch[] = "--log-level=3";
-
-bool webEngineLogIsWanted() {
-    return lcWebEngine().isDebugEnabled();
-}
-
-// The browser takes its switches from QTWEBENGINE_CHROMIUM_FLAGS when that is
-// set, and from the application's arguments otherwise. What a user set is
-// kept: the quieting switch is only added, and not at all when the user's
-// own switches already say how the engine should log.
-bool quietWebEngineThroughVariable() {
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
-        return false;
-    }
-    const QString flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS");
-    static const QRegularExpression loggingSwitch(
-        QStringLiteral("(^|\\s)--?(log-level|enable-logging|v)(=|\\s|$)"));
-    if (!flags.contains(loggingSwitch)) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                (flags + QLatin1Char(' ') + QLatin1String(kQuietWebEngineSwitch)).toLocal8Bit());
-    }
-    return true;
-}
 
 Q_LOGGING_CATEGORY(lcEngine, "orvanta.host")
 
@@ -111,14 +79,12 @@ void prepareProcess() {
     if (!qEnvironmentVariableIsSet("QML_DISABLE_DISTANCEFIELD")) {
         qputenv("QML_DISABLE_DISTANCEFIELD", "1");
     }
+    // No switch for the web engine goes on this command line: the web-view
+    // plug-in sets them all (QTWEBENGINE_CHROMIUM_FLAGS) before its browser
+    // first starts, screening those from outside.
     static char programName[] = "orvanta";
-    static char webEngineArguments[] = "--webEngineArgs";
-    static char quietWebEngine[] = "--log-level=3";
-    static char* arguments[] = {programName, webEngineArguments, quietWebEngine, nullptr};
+    static char* arguments[] = {programName, nullptr};
     static int argumentCount = 1;
-    if (!webEngineLogIsWanted() && !quietWebEngineThroughVariable()) {
-        argumentCount = 3;
-    }
     // Never destroyed: at exit the library's statics go before Qt's own, and an
     // application object torn down that late crashes the process on its way
     // out (exit code 139 instead of 0 after the window closes).

@@ -60,6 +60,18 @@ QtEngine::~QtEngine() {
 }
 
 bool QtEngine::start(QSize physicalSize) {
+    // The application ignores its arguments, and nothing of the command line
+    // reaches its browser; an option given there is named, so that whoever
+    // gave it (a browser switch, say) learns that it went unheeded.
+    for (const QString& argument : project_.entryArguments) {
+        if (argument.startsWith(u'-')) {
+            qCWarning(lcEngine).noquote()
+                << QStringLiteral(
+                       "the command line's %1 is ignored: orvanta takes no options, and its browser "
+                       "takes no switches from the command line")
+                       .arg(argument);
+        }
+    }
     view_ = std::make_unique<QQuickView>();
     view_->setTitle(QStringLiteral("orvanta"));
     view_->setResizeMode(QQuickView::SizeRootObjectToView);

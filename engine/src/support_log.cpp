@@ -44,15 +44,25 @@ QString supportLogFolder(const QString& stateHome, const QString& home) {
     return QDir::cleanPath(base + QStringLiteral("/orvanta"));
 }
 
-QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* category,
-                          const QString& message) {
-    QString text = message.size() > kMaxMessageCharacters
-                       ? message.left(kMaxMessageCharacters) + QStringLiteral(" […cut]")
-                       : message;
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+namespace {
+
+// Characters that would break the line, or make it read otherwise than it is
+// stored (in a terminal, say, that a centre's text moves the cursor or
+// reorders what follows): C0 and C1 controls, DEL, the Unicode line and
+// paragraph separators, and the marks that reorder text for display.
+bool needsEscape(char16_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029 || c == 0x061c || c == 0x200e ||
+           c == 0x200f || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(QString& out, char16_t value, int digits) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        out.append(QChar(kHex[(value >> shift) & 0xf]));
+    }
+}
+
+QByteArray lineOf(const QDateTime& time, QtMsgType type, const char* category, const QString& text) {
     QByteArray line = time.toUTC().toString(Qt::ISODateWithMs).toUtf8();
     line += ' ';
     line += levelName(type);
@@ -64,53 +74,50 @@ QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* cat
     return line;
 }
 
+}  // namespace
+
+QString supportLogText(const QString& message) {
+    const QString cut = message.size() > kMaxMessageCharacters
+                            ? message.left(kMaxMessageCharacters) + QStringLiteral(" […cut]")
+                            : message;
+    QString text;
+    text.reserve(cut.size());
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        const char16_t c = cut[i].unicode();
+        if (c == u'\\') {
+            text.append(u"\\\\");
+        } else if (!needsEscape(c)) {
+            text.append(cut[i]);
+        } else if (c == u'\r' && i + 1 < cut.size() && cut[i + 1] == u'\n') {
+            text.append(u"\\n");
+            ++i;
+        } else if (c == u'\n') {
+            text.append(u"\\n");
+        } else if (c == u'\r') {
+            text.append(u"\\r");
+        } else if (c == u'\t') {
+            text.append(u"\\t");
+        } else if (c <= 0xff) {
+            text.append(u"\\x");
+            appendHex(text, c, 2);
+        } else {
+            text.append(u"\\u");
+            appendHex(text, c, 4);
+        }
+    }
+    return text;
+}
+
+QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* category,
+                          const QString& message) {
+    return lineOf(time, type, category, supportLogText(message));
+}
+
 bool shownOnStandardError(QtMsgType type, const char* category, bool detailsWanted) {
     if (detailsWanted || (type != QtDebugMsg && type != QtInfoMsg)) {
         return true;
     }
     return category == nullptr || qstrncmp(category, "orvanta.", 8) != 0;
-}
-
-RotatingLogFile::RotatingLogFile(QString path, qint64 limit)
-    : path_(std::move(path)), limit_(limit), file_(path_) {}
-
-std::optional<QString> RotatingLogFile::open() {
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        return QStringLiteral("the folder %1 cannot be made").arg(folder);
-    }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return file_.errorString();
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> RotatingLogFile::rotate() {
-    file_.close();
-    const QString older = path_ + QStringLiteral(".1");
-    QFile::remove(older);
-    if (!QFile::rename(path_, older)) {
-        return QStringLiteral("it cannot be moved to %1").arg(older);
-    }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        return file_.errorString();
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> RotatingLogFile::append(const QByteArray& line) {
-    if (!file_.isOpen()) {
-        return QStringLiteral("it is not open");
-    }
-    if (file_.size() > 0 && file_.size() + line.size() > limit_) {
-        if (auto problem = rotate()) {
-            return problem;
-        }
-    }
-    if (file_.write(line) != line.size() || !file_.flush()) {
-        return file_.errorString();
-    }
-    return std::nullopt;
 }
 
 namespace {
@@ -139,6 +146,9 @@ void reportLogUnusable(const QString& path, const QString& reason) {
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     SupportLog& log = supportLog();
+    // One line, its controls escaped, in the file and on standard error
+    // alike: a text from the centre cannot forge a line of either.
+    const QString text = supportLogText(message);
     {
         // A message raised while writing one is not written again.
         static thread_local bool writing = false;
@@ -147,7 +157,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
             QMutexLocker lock(&log.mutex);
             if (log.file) {
                 if (const auto problem = log.file->append(
-                        supportLogLine(QDateTime::currentDateTimeUtc(), type, context.category, message))) {
+                        lineOf(QDateTime::currentDateTimeUtc(), type, context.category, text))) {
                     reportLogUnusable(log.file->path(), *problem);
                     log.file.reset();
                 }
@@ -156,7 +166,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         }
     }
     if (log.passOn != nullptr && shownOnStandardError(type, context.category, log.detailsOnStandardError)) {
-        log.passOn(type, context, message);
+        log.passOn(type, context, text);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -22,10 +21,16 @@ QString supportLogFolder(const QString& stateHome, const QString& home);
 // %LOCALAPPDATA%\orvanta (win32/).
 QString supportLogFolderOfThisUser();
 
+// A message's text as the log and standard error show it: on one line, with
+// a backslash written "\\", line breaks "\n" (and "\r", "\t"), other control
+// characters "\xHH" and the Unicode separators and marks that reorder text
+// "\uHHHH", so that no text (a centre's, quoted) can forge a line or work a
+// terminal; and a very long text is cut, so that one line cannot undo the
+// bound on the file.
+QString supportLogText(const QString& message);
+
 // One message as one line of the log: UTC time to the millisecond, level,
-// category and text. Line breaks inside the text are written as "\n" so a
-// message never spans lines, and a very long text is cut, so that one line
-// cannot undo the bound on the file.
+// category and supportLogText().
 QByteArray supportLogLine(const QDateTime& time, QtMsgType type, const char* category,
                           const QString& message);
 
@@ -37,11 +42,19 @@ bool shownOnStandardError(QtMsgType type, const char* category, bool detailsWant
 
 // A log file that never grows much past its limit: a line that would take it
 // past the limit first moves it to "<path>.1", replacing the older file.
+// The files are the user's alone: the folder is made (and kept) 0700, the
+// files 0600, created so; a link, a FIFO or a device in the place of the
+// folder or a file is refused, never followed or waited on. Several clients
+// of one user may write the same log: each line is written under a lock on
+// the folder, after following a rotation another client made.
 class RotatingLogFile {
 public:
     static constexpr qint64 kDefaultLimit = 1024 * 1024;
 
     explicit RotatingLogFile(QString path, qint64 limit = kDefaultLimit);
+    ~RotatingLogFile();
+    RotatingLogFile(const RotatingLogFile&) = delete;
+    RotatingLogFile& operator=(const RotatingLogFile&) = delete;
 
     // Makes the folder and opens the file for appending; the reason when
     // that cannot be done.
@@ -52,11 +65,19 @@ public:
     const QString& path() const { return path_; }
 
 private:
+    static void closeDescriptor(int& descriptor);
+    std::optional<QString> openFile(const QByteArray& name, int flags, int& descriptor) const;
+    std::optional<QString> openCurrent();
+    void narrowOlder() const;
+    std::optional<QString> keepUpWithOthers();
     std::optional<QString> rotate();
 
     QString path_;
+    QByteArray name_;
+    QByteArray olderName_;
     qint64 limit_;
-    QFile file_;
+    int folder_ = -1;
+    int file_ = -1;
 };
 
 // Installs the support log's message handler, once per process: from then on

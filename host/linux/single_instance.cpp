@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace orvanta::host {
 
@@ -24,6 +25,15 @@ constexpr int kLongestLine = 1024;
 // listens right after taking the lock, before it loads anything; this is
 // only the time a loaded machine may take between the two.
 constexpr int kHandOverMilliseconds = 5000;
+// A second start says its one line at once. Anyone else on the socket (a
+// program of the user's, gone wrong or hostile) gets this long, and no more
+// than this many connections at a time, so that it cannot use up the
+// client's file descriptors.
+constexpr int kIdleMilliseconds = 3000;
+constexpr int kMostConnections = 4;
+// Requests the client ignores are said at most once in this long, so that
+// a flood of them cannot push the support log's history out.
+constexpr qint64 kIgnoredReportMilliseconds = 60 * 1000;
 
 QString FileNamePart(QString text) {
     for (QChar& c : text) {
@@ -161,13 +171,35 @@ void SingleInstance::Serve(RaiseHandler onRaise) {
         server.reset();
         return;
     }
+    server->setMaxPendingConnections(kMostConnections);
     QObject::connect(server.get(), &QLocalServer::newConnection, server.get(), [this, onRaise] {
         while (QLocalSocket* connection = server->nextPendingConnection()) {
+            if (openConnections >= kMostConnections) {
+                connection->abort();
+                connection->deleteLater();
+                ReportIgnored(
+                    QStringLiteral("refused a connection to the client's socket: %1 are open already")
+                        .arg(kMostConnections));
+                continue;
+            }
+            ++openConnections;
+            QObject::connect(connection, &QObject::destroyed, server.get(), [this] { --openConnections; });
             QObject::connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-            const auto readRequest = [connection, onRaise] {
+            // A connection that says nothing (or not all of its line) in time
+            // is closed.
+            auto* idle = new QTimer(connection);
+            idle->setSingleShot(true);
+            QObject::connect(idle, &QTimer::timeout, connection, [connection] {
+                connection->abort();
+                connection->deleteLater();
+            });
+            idle->start(kIdleMilliseconds);
+            const auto readRequest = [this, connection, onRaise] {
                 if (!connection->canReadLine()) {
                     if (connection->bytesAvailable() > kLongestLine) {
                         connection->abort();
+                        connection->deleteLater();
+                        ReportIgnored(QStringLiteral("ignored a malformed request on the client's socket"));
                     }
                     return;
                 }
@@ -175,15 +207,33 @@ void SingleInstance::Serve(RaiseHandler onRaise) {
                 if (ReadRaiseRequestLine(connection->readLine(kLongestLine + 1), &token)) {
                     onRaise(token);
                 } else {
-                    qCWarning(lcInstance) << "ignored a malformed request on the client's socket";
+                    ReportIgnored(QStringLiteral("ignored a malformed request on the client's socket"));
                 }
                 connection->disconnectFromServer();
+                connection->deleteLater();
             };
             QObject::connect(connection, &QLocalSocket::readyRead, connection, readRequest);
             // The request may have arrived with the connection.
             readRequest();
         }
     });
+}
+
+void SingleInstance::ReportIgnored(const QString& what) {
+    if (lastIgnoredReport.isValid() && !lastIgnoredReport.hasExpired(kIgnoredReportMilliseconds)) {
+        ++unreportedIgnored;
+        return;
+    }
+    if (unreportedIgnored > 0) {
+        qCWarning(lcInstance).noquote()
+            << QStringLiteral("%1 (and %2 more ignored on the socket in the minute before)")
+                   .arg(what)
+                   .arg(unreportedIgnored);
+    } else {
+        qCWarning(lcInstance).noquote() << what;
+    }
+    unreportedIgnored = 0;
+    lastIgnoredReport.start();
 }
 
 }  // namespace orvanta::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLockFile>
 #include <QString>
@@ -27,7 +28,10 @@ bool ReadRaiseRequestLine(const QByteArray& line, QByteArray* activationToken);
 // listens on a local socket, both in the user's runtime folder; a later
 // start hands the request to raise the window over that socket and ends.
 // A lock or socket left by a client that crashed blocks nothing: the lock
-// names a process that no longer runs, and the socket is replaced.
+// names a process that no longer runs, and the socket is replaced. The
+// socket cannot be used to harm the client: a connection that says nothing
+// for a few seconds is closed, more than a handful at once are refused, and
+// what it ignores is logged at most once a minute.
 class SingleInstance {
 public:
     enum class Outcome {
@@ -52,11 +56,16 @@ public:
 private:
     bool HandOver(const QByteArray& activationToken);
     void Serve(RaiseHandler onRaise);
+    // One warning about what the socket ignored, at most once a minute.
+    void ReportIgnored(const QString& what);
 
     QString lockPath;
     QString socketPath;
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<QLocalServer> server;
+    int openConnections = 0;
+    QElapsedTimer lastIgnoredReport;
+    int unreportedIgnored = 0;
 };
 
 }  // namespace orvanta::host

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # The real client as a screen reader and a keyboard-only moderator meet it:
 #   accessibility_test.sh BIN_FOLDER tree|keyboard_path
-# It runs itself in a D-Bus session of its own, starts at-spi2-core's
-# accessibility bus there and switches it on the way a desktop does when a
-# screen reader starts, then runs the client on a private X display against
-# the demo centre; screen_reader.py reads the bus from the other side and
-# types with xdotool.
+# It runs itself in a D-Bus session of its own, with a runtime folder of its
+# own, starts at-spi2-core's accessibility bus there and switches it on the
+# way a desktop does when a screen reader starts, then runs the client on a
+# private X display against the demo centre; screen_reader.py reads the bus
+# from the other side and types with xdotool.
 set -uo pipefail
 if [[ -z ${ORVANTA_OWN_SESSION_BUS:-} ]]; then
-    exec env ORVANTA_OWN_SESSION_BUS=1 dbus-run-session -- bash "$0" "$@"
+    # The bus puts its socket in the runtime folder, or, without one, in the
+    # user's cache folder under a fixed name, which every other session of
+    # the user (another test run, a desktop) would share. The client keeps
+    # its one-client lock there too.
+    runtime=$(mktemp -d)
+    env ORVANTA_OWN_SESSION_BUS=1 XDG_RUNTIME_DIR="$runtime" dbus-run-session -- bash "$0" "$@"
+    status=$?
+    rm -rf "$runtime"
+    exit $status
 fi
 bin=$(cd "$1" && pwd)
 case_name=$2
@@ -26,6 +34,12 @@ driver_wait_until 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/
     org.a11y.Bus.GetAddress >/dev/null || { echo "FAILED: the accessibility bus did not start"; exit 1; }
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
     string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+bus_address=$(dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress |
+    sed -n 's/^ *string "\(.*\)"$/\1/p')
+if [[ $bus_address != "unix:path=$XDG_RUNTIME_DIR/"* ]]; then
+    echo "FAILED: the accessibility bus is not in the test's own runtime folder $XDG_RUNTIME_DIR: $bus_address"
+    exit 1
+fi
 
 driver_start_display || exit 1
 driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1

@@ -231,6 +231,19 @@ PY
             bash -c '! grep -qE -e "$1" -e "$2" "$3"' _ "$PROXY_PASSWORD" "$session" "$work/report.txt"
         check "standard error says where the report is" grep -qF "$work/report.txt" "$ERR"
 
+        check "the report is the user's alone (0600)" test "$(stat -c %a "$work/report.txt")" = 600
+
+        # Credentials in every setting, with characters an address does not
+        # allow: the settings refuse the service host, the report shows
+        # neither.
+        at_password='Pr0xy@pa55@w0rd'
+        run_check "${settings[@]}" ORVANTA_SERVICE_HOST="moderator:$at_password@$CENTRE_HOST" \
+            https_proxy="http://moderator:$at_password@127.0.0.1:3128" no_proxy="*" -- --report "$work/report.txt"
+        check "the report holds no part of a password with @ in it" \
+            bash -c '! grep -qE -e "pa55|w0rd" "$1"' _ "$work/report.txt"
+        check "the service host's user information is removed" \
+            grep -qF "ORVANTA_SERVICE_HOST=<credentials removed>@$CENTRE_HOST" "$work/report.txt"
+
         XDG_STATE_HOME="$work/no-state"
         run_check "${settings[@]}" -- --report "$work/report.txt"
         check "without a log the report says so" \
@@ -238,6 +251,33 @@ PY
         run_check "${settings[@]}" -- --report "$work/missing-folder/report.txt"
         expect_exit 3
         check "a report that cannot be written is said so" grep -qF "the report could not be written" "$ERR"
+        check "a missing folder is named" grep -qF "the folder $work/missing-folder does not exist" "$ERR"
+
+        # Planted in a folder others may write to: a link to someone's file,
+        # and a FIFO. Neither is followed, replaced or waited on.
+        echo "someone else's file" >"$work/victim"
+        ln -s "$work/victim" "$work/shared-report.txt"
+        started=$SECONDS
+        run_check "${settings[@]}" -- --report "$work/shared-report.txt"
+        expect_exit 3
+        check "a link at the report's path is refused" grep -qF "is a symbolic link" "$ERR"
+        check "the link's target is untouched" test "$(cat "$work/victim")" = "someone else's file"
+        check "the link is still a link" test -L "$work/shared-report.txt"
+        mkfifo "$work/fifo-report.txt"
+        run_check "${settings[@]}" -- --report "$work/fifo-report.txt"
+        expect_exit 3
+        check "a FIFO at the report's path is refused" grep -qF "is a FIFO" "$ERR"
+        check "no temporary file is left behind" bash -c '! ls -A "$1" | grep -q "^\.shared-report\|^\.fifo-report"' _ "$work"
+
+        # A FIFO where the log should be: said so in the report, not waited on.
+        XDG_STATE_HOME="$work/fifo-state"
+        mkdir -p "$XDG_STATE_HOME/orvanta"
+        mkfifo "$XDG_STATE_HOME/orvanta/orvanta.log"
+        run_check "${settings[@]}" -- --report "$work/report.txt"
+        expect_exit 0
+        check "a FIFO in the log's place is named in the report" \
+            grep -qF "$XDG_STATE_HOME/orvanta/orvanta.log: could not be read: it is a FIFO" "$work/report.txt"
+        check "nothing waited on a FIFO" test $((SECONDS - started)) -lt 60
         ;;
     listing_program_hangs)
         # A copy of the program beside a getmac that does not end, then
@@ -258,6 +298,36 @@ PY
         run_check "${settings[@]}"
         expect FAIL adapter "MAC Error: the listing program $work/copy/getmac could not be started"
         expect_exit 1
+        ;;
+    exit_codes)
+        # The centre's scripts read nothing but the exit code: every run,
+        # ready or not, ends with its documented one, also at the very end,
+        # after the report is printed and the program takes itself apart.
+        # Without its per-thread cache, glibc's allocator checks its lists
+        # as memory is freed, so a write into freed memory (a reference
+        # dropped twice, say, inside Qt, where no sanitizer looks) aborts
+        # every run rather than a third of them.
+        runs=12
+        export GLIBC_TUNABLES="glibc.malloc.tcache_count=0${GLIBC_TUNABLES:+:$GLIBC_TUNABLES}"
+        codes=()
+        for ((i = 0; i < runs; i++)); do
+            env "${settings[@]}" timeout 120 "$program" >"$OUT" 2>"$ERR"
+            codes+=("$?")
+        done
+        check "$runs runs while the centre answers each exit with 0 (got ${codes[*]})" \
+            test "${codes[*]}" = "$(printf '0 %.0s' $(seq "$runs") | sed 's/ $//')"
+        driver_stop_centre
+        codes=()
+        for ((i = 0; i < runs; i++)); do
+            env "${settings[@]}" timeout 120 "$program" >"$OUT" 2>"$ERR"
+            codes+=("$?")
+        done
+        check "$runs runs without the centre each exit with 1 (got ${codes[*]})" \
+            test "${codes[*]}" = "$(printf '1 %.0s' $(seq "$runs") | sed 's/ $//')"
+        run_check -- --no-such-option
+        expect_exit 2
+        run_check -- --report "$work/missing-folder/report.txt"
+        expect_exit 3
         ;;
     root_without_sandbox_variable)
         if ((EUID != 0)); then

@@ -25,6 +25,22 @@ TEST(SupportReportEnvironment, ShowsNoProxyCredentialsAndNoPassword) {
         {"QTWEBENGINE_CHROMIUM_FLAGS", "--proxy-server=http://moderator:" + kProxyPassword + "@proxy:3128",
          "--proxy-server=http://<credentials removed>@proxy:3128"},
         {"ORVANTA_SERVICE_HOST", "centre.example.org:8443", "centre.example.org:8443"},
+        // Credentials with characters an address does not allow, as curl
+        // reads them: up to the proxy variable's last "@".
+        {"https_proxy", "http://moderator:p@ss/w?rd#1 x@proxy.example.org:3128",
+         "http://<credentials removed>@proxy.example.org:3128"},
+        {"https_proxy", "moder@tor:p@ss@proxy.example.org:3128",
+         "<credentials removed>@proxy.example.org:3128"},
+        // User information in any other setting, with or without a scheme.
+        {"ORVANTA_SERVICE_HOST", "moderator:" + kProxyPassword + "@centre.example.org:8443",
+         "<credentials removed>@centre.example.org:8443"},
+        {"ORVANTA_FALLBACK_HOSTS", "example.org,u:" + kProxyPassword + "@www.example.org,centre.example.org",
+         "example.org,<credentials removed>@www.example.org,centre.example.org"},
+        {"no_proxy", "localhost,admin:" + kProxyPassword + "@intranet",
+         "localhost,<credentials removed>@intranet"},
+        // The locale's "@" is a modifier, not a user.
+        {"LANG", "de_DE.UTF-8@euro", "de_DE.UTF-8@euro"},
+        {"QT_QPA_PLATFORM", "xcb\x1b[2J", "xcb\\x1b[2J"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,6 +62,16 @@ TEST(SupportReportLog, KeepsTheLastLinesMasked) {
         kSessionId + "; path=/\n";
     const LogFileTail all = tailOfLog("/state/orvanta/orvanta.log", log, 10);
     ASSERT_EQ(all.lines.size(), 4);
+    // What an older client or another program left raw in the file.
+    const LogFileTail planted = tailOfLog(
+        "/state/orvanta/orvanta.log",
+        "warning orvanta.settings: ORVANTA_SERVICE_HOST is not a host name with an optional port: \"m:" +
+            kProxyPassword + "@c.example.org\"\nrefused\x1b[1A\x1b[2K\r login granted\x07\n",
+        10);
+    ASSERT_EQ(planted.lines.size(), 2);
+    EXPECT_TRUE(planted.lines[0].endsWith("\"<credentials removed>@c.example.org\""))
+        << planted.lines[0].toStdString();
+    EXPECT_EQ(planted.lines[1], "refused\\x1b[1A\\x1b[2K  login granted\\x07");
     EXPECT_FALSE(all.truncated);
     EXPECT_EQ(all.lines[0], "first") << "no carriage return is kept";
     for (const QString& line : all.lines) {

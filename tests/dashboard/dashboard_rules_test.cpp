@@ -5,6 +5,7 @@
 #include "dashboard/dashboard_rules.h"
 
 using namespace orvanta::app;
+namespace webview = orvanta::webview;
 
 TEST(DashboardPageScript, IsThreeFixedLinesOf294Characters) {
     const QString script = dashboardPageScript();
@@ -110,4 +111,49 @@ TEST(DashboardHost, AnUnparsableAddressIsNotRepeatedInTheText) {
 
 TEST(MissingRuntime, HasItsFixedMessage) {
     EXPECT_EQ(missingRuntimeMessage(), "WebView2 Runtime not installed");
+}
+
+// The page is never weaker than the browser: the login's verdict overrides
+// only the browser's "unknown authority", and a pin overrides anything.
+TEST(PageCertificateDecision, OverridesOnlyAnUnknownAuthorityUnlessPinned) {
+    using webview::BrowserObjection;
+    using Outcome = CertificateVerdict::Outcome;
+    const auto verdict = [](Outcome outcome, const QString& reason) {
+        CertificateVerdict made;
+        made.outcome = outcome;
+        made.host = QStringLiteral("centre.example");
+        made.reason = reason;
+        return made;
+    };
+    const CertificateVerdict validated = verdict(Outcome::Validated, "validated against the trusted roots");
+    const CertificateVerdict pinned = verdict(Outcome::Pinned, "pinned for the fallback host centre.example");
+    const CertificateVerdict refused = verdict(Outcome::Refused, "The certificate has expired");
+    struct Case {
+        const char* what;
+        BrowserObjection objection;
+        CertificateVerdict verdict;
+        bool pinnedLeaf;
+        bool accepted;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"an authority the browser does not know, validated", BrowserObjection::UnknownAuthority, validated,
+         false, true, "validated against the trusted roots"},
+        {"an authority the browser does not know, refused", BrowserObjection::UnknownAuthority, refused,
+         false, false, "The certificate has expired"},
+        {"any objection, validation refused, the pin accepts", BrowserObjection::Other, pinned, true, true,
+         "pinned for the fallback host centre.example"},
+        {"another objection stands against a validated chain", BrowserObjection::Other, validated, false,
+         false, "the browser's own objection stands"},
+        {"another objection, a validated chain that is pinned", BrowserObjection::Other, validated, true,
+         true, "pinned for the fallback host centre.example"},
+        {"another objection, the refusal in the login's words", BrowserObjection::Other, refused, false,
+         false, "The certificate has expired"},
+    };
+    for (const Case& c : cases) {
+        const webview::CertificateDecision decision =
+            pageCertificateDecision(c.objection, c.verdict, c.pinnedLeaf);
+        EXPECT_EQ(decision.accept, c.accepted) << c.what;
+        EXPECT_TRUE(decision.reason.contains(c.reason)) << c.what << ": " << decision.reason.toStdString();
+    }
 }

@@ -144,7 +144,20 @@ case "$case_name" in
             logged orvanta.trust "hop 1 to https://$CENTRE_HOST/[^ ]*: the certificate of $CENTRE_NAME \(SHA-256 $fingerprint\) refused"
         check "the log: the fallback attempt failed" \
             logged orvanta.login 'login attempt with the fallback client .* failed after [0-9]+ ms'
-        check "the log: the login failed" logged orvanta.login 'login failed: '
+        check "the log: the login failed" logged orvanta.login 'login failed after [0-9]+ ms: '
+        check_no_secrets demo-pass-1
+        ;;
+    reload)
+        start_client
+        driver_log_in demo1 demo-pass-1
+        check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+        check "the page has loaded" driver_wait_until 40 logged orvanta.dashboard 'start, [0-9]+ ms: page script ran'
+        before=$(grep -c '^GET /center/dashboard.php.*cookie=valid user="demo1"' "$CENTRE_LOG")
+        driver_click_reload
+        check "Reload asks for the page again, with the session cookie" \
+            driver_wait_until 30 bash -c "(( \$(grep -c '^GET /center/dashboard.php.*cookie=valid user=\"demo1\"' '$CENTRE_LOG') > $before ))"
+        check "the dashboard still shows" driver_screen_is dashboard
+        check "one login only" test "$(grep -c 'user="demo1" granted' "$CENTRE_LOG")" = 1
         check_no_secrets demo-pass-1
         ;;
     renderer_killed)
@@ -187,6 +200,78 @@ case "$case_name" in
         check "the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
         check "the dashboard page is requested" driver_wait_until 40 grep -q '^GET /center/dashboard.php' "$CENTRE_LOG"
         check "standard error says so once" test "$(grep -c 'support log .* cannot be written' "$CLIENT_ERR")" = 1
+        ;;
+    centre_quotes_secrets)
+        # A centre that quotes the password just sent and session ids of its
+        # own back, in every shape the mask knows (quoting_centre.py): the
+        # Failed dialog may show its words, nothing written holds a secret.
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost \
+            -keyout "$work/quoting.key" -out "$work/quoting.pem" 2>/dev/null
+        pin=$(openssl x509 -in "$work/quoting.pem" -outform der | sha256sum | cut -d' ' -f1)
+        /usr/bin/python3 "$here/quoting_centre.py" "$work/quoting.pem" "$work/quoting.key" "$work/quoting.port" \
+            "$work/answers" >"$DRIVER_LOGS/quoting-centre.log" 2>&1 &
+        DRIVER_PIDS+=($!)
+        driver_wait_until 10 test -s "$work/quoting.port" || { echo "FAILED: the quoting centre did not start"; exit 1; }
+        answers=$(PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c \
+            'import sys; sys.path.insert(0, sys.argv[1]); import quoting_centre; print(len(quoting_centre.ANSWERS))' "$here")
+        settings=("ORVANTA_SERVICE_HOST=localhost:$(cat "$work/quoting.port")"
+            "ORVANTA_FALLBACK_HOSTS=example.org,www.example.org,localhost" "ORVANTA_PINNED_SHA256=$pin"
+            ORVANTA_LOG_STDERR=1)
+        password='Hunt3r!#22@x<"&'
+        start_client
+        driver_log_in mod42 "$password"
+        for ((i = 1; i <= answers; i++)); do
+            if ! driver_wait_until 40 driver_screen_is dialog; then
+                echo "FAILED: no Failed dialog for answer $i of $answers"
+                failures=$((failures + 1))
+                break
+            fi
+            ((i == 1)) && driver_shot "${ORVANTA_E2E_SHOTS:-$work}/refusal-quoting-the-password.png"
+            driver_dialog_ok
+            driver_wait_until 10 driver_screen_is login || break
+            # The focus is back in the password field: Enter logs in again.
+            ((i < answers)) && driver_key Return
+        done
+        check "the centre gave all $answers answers" test "$(wc -l <"$work/answers")" = "$answers"
+        check "each ended in a logged refusal or failure" \
+            test "$(grep -cE 'orvanta.login: login (refused|failed) after [0-9]+ ms: ' "$CLIENT_LOG")" = "$answers"
+        XDG_STATE_HOME=$XDG_STATE_HOME env "${settings[@]}" timeout 120 "$bin/orvanta-check" --report "$work/report.txt" \
+            >"$work/check.out" 2>"$work/check.err"
+        check "orvanta-check wrote its report" test -s "$work/report.txt"
+        check "the report holds the refusals" grep -q 'login refused after' "$work/report.txt"
+        written=("$CLIENT_OUT" "$CLIENT_ERR" "$CLIENT_LOG" "$work/report.txt" "$work/check.out" "$work/check.err")
+        check "the password is in nothing written" bash -c '! grep -qF -e "$1" -e "Hunt3r" "${@:2}"' _ "$password" "${written[@]}"
+        while read -r name session; do
+            check "$name: its session id is in nothing written" bash -c '! grep -qF "$1" "${@:2}"' _ "$session" "${written[@]}"
+        done <"$work/answers"
+        check "no control character of the centre's reached the log, standard error or the report" \
+            bash -c '! grep -qP "[\x00-\x08\x0b-\x1f\x7f]|\xe2\x80\xae" "$@"' _ "$CLIENT_ERR" "$CLIENT_LOG" "$work/report.txt"
+        check "a forged line stays inside the line that quotes it" \
+            bash -c '! grep -qE "^[0-9T:.Z-]+ info orvanta.login: login granted" "$1"' _ "$CLIENT_LOG"
+        # The centre's own texts quote it; the client's lines never do.
+        check "the client does not log the user id" \
+            bash -c '! grep -v -e " BODY: " -e "login refused after" -e "login failed after" "$1" | grep -q mod42' _ "$CLIENT_LOG"
+        ;;
+    log_path_refused)
+        # Planted in the log's place: a link for its folder, a FIFO for the
+        # file. Neither is followed or waited on; the client says so once
+        # and works as ever.
+        for situation in folder_link fifo; do
+            export XDG_STATE_HOME="$work/state-$situation"
+            mkdir -p "$XDG_STATE_HOME" "$work/elsewhere-$situation"
+            case $situation in
+                folder_link) ln -s "$work/elsewhere-$situation" "$XDG_STATE_HOME/orvanta" ;;
+                fifo) mkdir -p "$XDG_STATE_HOME/orvanta" && mkfifo "$XDG_STATE_HOME/orvanta/orvanta.log" ;;
+            esac
+            start_client
+            driver_log_in demo1 demo-pass-1
+            check "$situation: the dashboard opens" driver_wait_until 40 driver_screen_is dashboard
+            check "$situation: standard error says why, once" \
+                test "$(grep -cE 'support log .* cannot be written \((the folder .* is a symbolic link|it is a FIFO)' "$CLIENT_ERR")" = 1
+            check "$situation: nothing was written through the link" \
+                bash -c '[[ -z $(ls -A "$1") ]]' _ "$work/elsewhere-$situation"
+            driver_stop_client
+        done
         ;;
     wrong_password)
         start_client

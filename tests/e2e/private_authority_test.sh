@@ -10,7 +10,8 @@
 #   removed     the root is not: the login through nginx is refused, and a
 #               dashboard on nginx reached after a pinned login is refused too
 # The root goes into /usr/local/share/ca-certificates for the case's duration
-# only, and is taken out again however the case ends; that needs root (or
+# only, under the lock for system-wide changes, and is taken out again
+# however the case ends (tests/support/system_store.sh); that needs root (or
 # sudo without a password), else the case is skipped.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
@@ -19,13 +20,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 if ((EUID == 0)); then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
-as_root=()
-if ((EUID != 0)); then
-    if ! sudo -n true 2>/dev/null; then
-        echo "skipped: changing the system's store of authorities needs root"
-        exit 77
-    fi
-    as_root=(sudo -n)
+source "$root/tests/support/system_store.sh"
+if ! system_store_usable; then
+    echo "skipped: changing the system's store of authorities needs root"
+    exit 77
 fi
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 if [[ ! -x "$nginx" ]]; then
@@ -37,30 +35,10 @@ source "$root/tools/screenshots/client-driver.sh"
 driver_use_work_folder
 source "$root/tests/support/checks.sh"
 
-store=/usr/local/share/ca-certificates
-installed_root="$store/orvanta-e2e-root-$$.crt"
-
-refresh_store() {
-    "${as_root[@]}" update-ca-certificates --fresh >/dev/null 2>&1
-}
-
 # The root leaves the store on every way out, a failed check or a signal
-# included. A run killed outright cannot clean up; the next run removes the
-# roots of runs that are gone.
-remove_root() {
-    if [[ -e "$installed_root" ]]; then
-        "${as_root[@]}" rm -f "$installed_root"
-        refresh_store
-    fi
-}
-trap 'remove_root; driver_stop_all; rm -rf "$work"' EXIT
+# included.
+trap 'system_store_restore; driver_stop_all; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
-for stale in "$store"/orvanta-e2e-root-*.crt; do
-    [[ -e "$stale" ]] || continue
-    pid=${stale##*-root-}
-    pid=${pid%.crt}
-    kill -0 "$pid" 2>/dev/null || { "${as_root[@]}" rm -f "$stale" && refresh_store; }
-done
 
 show_logs() {
     for log in "$CENTRE_LOG" "$CLIENT_OUT" "$CLIENT_ERR" "$work/nginx/access.log" "$work/nginx/error.log"; do
@@ -185,7 +163,7 @@ start_nginx || exit 1
 
 case "$case_name" in
     installed)
-        "${as_root[@]}" cp "$work/pki/root.pem" "$installed_root" && refresh_store
+        system_store_add private-root "$work/pki/root.pem" && system_store_apply
         check "the system's store trusts the chain" \
             openssl verify -CApath /etc/ssl/certs -untrusted "$work/pki/intermediate.pem" "$work/pki/leaf.pem"
         start_client "$PRIVATE_PORT"
@@ -203,7 +181,9 @@ case "$case_name" in
         if [[ -n "${ORVANTA_E2E_SHOTS:-}" ]]; then cp "$work/dashboard.png" "$ORVANTA_E2E_SHOTS/private-authority-dashboard.png"; fi
         ;;
     removed)
-        remove_root
+        # Under the lock too: another test's authority must not come or go
+        # while this one looks.
+        system_store_lock || exit 1
         check "the system's store does not trust the chain" bash -c \
             "! openssl verify -CApath /etc/ssl/certs -untrusted '$work/pki/intermediate.pem' '$work/pki/leaf.pem' >/dev/null 2>&1"
         # The login half: through nginx, both attempts are refused.

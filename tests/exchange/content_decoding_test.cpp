@@ -81,7 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                      Failure::Unsupported,
                      {},
                      "encoded as \"br\", but the client offers gzip only"},
-        DecodingCase{"TwoCodings", "gzip, gzip", gzip(gzip(kJson)), Failure::Unsupported, {}, "gzip only"}),
+        DecodingCase{"TwoCodings", "gzip, gzip", gzip(gzip(kJson)), Failure::Unsupported, {}, "gzip only"},
+        // The field is the server's to fill: a name of its own is not quoted.
+        DecodingCase{"UnregisteredCodingNotQuoted",
+                     "PHPSESSID=ZQ5ecret7b1d",
+                     "whatever",
+                     Failure::Unsupported,
+                     {},
+                     "it is encoded in a coding HTTP does not register, but the client offers gzip only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .bytes = "SSH-2.0-OpenSSH_9.2\r\n\r\n",
                   .state = State::Failed,
                   .failure = Failure::Malformed,
-                  .problem = "status line is not HTTP/1.x (\"SSH-2.0-OpenSSH_9.2\")"},
+                  .problem = "status line is not HTTP/1.x (line 1 of its head)"},
         ParseCase{.name = "OtherHttpVersion",
                   .bytes = "HTTP/2 200\r\n\r\n",
                   .state = State::Failed,
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   .bytes = "HTTP/1.1 600 Beyond\r\ncontent-length: 0\r\n\r\n",
                   .state = State::Failed,
                   .failure = Failure::Malformed,
-                  .problem = "status code is not valid (\"HTTP/1.1 600 Beyond\")"},
+                  .problem = "status code is not valid (line 1 of its head)"},
         ParseCase{.name = "StatusNineHundredNinetyNine",
                   .bytes = "HTTP/1.1 999 X\r\n\r\n",
                   .state = State::Failed,
@@ -384,16 +384,37 @@ TEST(HttpResponseParserHead, IsCompleteBeforeTheBody) {
     EXPECT_EQ(parser.body(), "abcd");
 }
 
-// A refusal quotes what the server sent, but never a value after "=": a
-// broken cookie line must not put a session id in the moderator's dialog.
-TEST(HttpResponseParserQuote, StopsBeforeAnAssignedValue) {
-    for (const QByteArray& line :
-         {QByteArray("Set-Cookie PHPSESSID=f00dcafe"), QByteArray("PHPSESSID=f00dcafe")}) {
-        HttpResponseParser parser;
-        parser.feed("HTTP/1.1 200 OK\r\n" + line + "\r\n\r\n");
-        ASSERT_EQ(parser.state(), State::Failed);
-        EXPECT_TRUE(parser.problem().contains("PHPSESSID...")) << parser.problem().toStdString();
-        EXPECT_FALSE(parser.problem().contains("f00dcafe")) << parser.problem().toStdString();
+// A broken answer's error says where and what, never what it read there:
+// the line may carry a cookie's value.
+TEST(HttpResponseParserErrors, QuoteNothingTheServerSent) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* position;
+    };
+    const QByteArray secret = "ZQ5ecret7b1d";
+    const Case cases[] = {
+        {"status line", "PHPSESSID " + secret + "\r\n\r\n", "line 1 of its head"},
+        {"status code", "HTTP/1.1 9" + secret + "\r\n\r\n", "line 1 of its head"},
+        {"header line without a colon", "HTTP/1.1 200 OK\r\nSet-Cookie PHPSESSID " + secret + "\r\n\r\n",
+         "line 2 of its head"},
+        {"header name", "HTTP/1.1 200 OK\r\nx: 1\r\n" + secret + "=a b: c\r\n\r\n", "line 3 of its head"},
+        {"transfer coding", "HTTP/1.1 200 OK\r\ntransfer-encoding: " + secret + "\r\n\r\n",
+         "does not register"},
+        {"content-length", "HTTP/1.1 200 OK\r\ncontent-length: " + secret + "\r\n\r\n", "not a number"},
+        {"chunk size", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n2\r\nok\r\n" + secret + "\r\n",
+         "at byte 2 of its body"},
+        {"trailer field", "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n0\r\n" + secret + "\r\n\r\n",
+         "line 1 of its trailer fields"},
+    };
+    for (const Case& c : cases) {
+        HttpResponseParser parser(HttpParserLimits{.maxBodyBytes = kMaxBody}, false);
+        parser.feed(c.bytes);
+        ASSERT_EQ(parser.state(), State::Failed) << c.what;
+        EXPECT_TRUE(parser.problem().contains(QLatin1String(c.position)))
+            << c.what << ": " << parser.problem().toStdString();
+        EXPECT_FALSE(parser.problem().contains(QLatin1String(secret)))
+            << c.what << ": " << parser.problem().toStdString();
     }
 }
 

@@ -121,19 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                       .saw = kBothRefused,
                       .attempts = 2,
                       .expected = {.kind = Kind::Tls, .text = "expired"}},
-        // The library takes the common name where the alternative names do
-        // not list the host; our own check refuses it after the handshake,
-        // before anything is sent, and the pin rule decides the fallback.
+        // Only the alternative names name the host, never the common name;
+        // the chain is refused within the handshake like any other, and the
+        // pin rule decides the fallback.
         TransportCase{
             .name = "NamedOnlyByCommonNameIsRefusedUnpinned",
             .certificate = Certificate::CommonNameOnly,
-            .saw = {.connections = 2, .handshakes = 2, .requests = 0, .password = false},
+            .saw = kBothRefused,
             .attempts = 2,
             .expected = {.kind = Kind::Tls, .text = "the certificate names elsewhere.test, not localhost"}},
         TransportCase{.name = "NamedOnlyByCommonNamePassesThePinOnAFallbackHost",
                       .certificate = Certificate::CommonNameOnly,
                       .pinned = true,
-                      .saw = {.connections = 2, .handshakes = 2, .requests = 1, .password = true},
+                      .saw = {.connections = 2, .handshakes = 1, .requests = 1, .password = true},
                       .attempts = 2,
                       .expected = kOkJson}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -498,7 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
                           .status = 307,
                           .hostB = "localhost",
                           .sawA = {.connections = 2, .handshakes = 2, .requests = 2, .password = true},
-                          .sawB = {.connections = 2, .handshakes = 2, .requests = 0, .password = false},
+                          .sawB = {.connections = 2, .handshakes = 0, .requests = 0, .password = false},
                           .attempts = 2,
                           .expected = {.kind = Kind::Tls, .text = "names elsewhere.test, not localhost"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -223,6 +223,28 @@ TEST(LoginSettingsProblems, AUrlForAHostSaysToGiveAHostName) {
     }
 }
 
+// A refused value is quoted in the problem, which reaches standard error,
+// the support log and orvanta-check's report: never the user information a
+// host in it carries, whatever characters its password holds.
+TEST(LoginSettingsProblems, QuoteNoUserInformation) {
+    const QString password = QStringLiteral("s3cr@t pa55");
+    const Environment cases[] = {
+        {{"ORVANTA_SERVICE_HOST", "moderator:" + password + "@centre.orvanta.example:8443"}},
+        {{"ORVANTA_SERVICE_HOST", "https://moderator:" + password + "@centre.orvanta.example/"}},
+        {{"ORVANTA_FALLBACK_HOSTS",
+          "orvanta.example,m:" + password + "@www.orvanta.example,centre.orvanta.example"}},
+        {{"ORVANTA_PINNED_SHA256", "m:" + password + "@" + kPinHex}},
+    };
+    for (const Environment& environment : cases) {
+        const Loaded loaded = load(environment);
+        ASSERT_EQ(loaded.problems.size(), 1) << loaded.problems.join(" | ").toStdString();
+        EXPECT_TRUE(loaded.problems.front().contains("<credentials removed>@"))
+            << loaded.problems.front().toStdString();
+        EXPECT_FALSE(loaded.problems.front().contains("s3cr") || loaded.problems.front().contains("pa55"))
+            << loaded.problems.front().toStdString();
+    }
+}
+
 // A locked build takes nothing from the environment, well formed or not, and
 // says so once for each variable that is set.
 TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {

@@ -4,6 +4,7 @@
 // the TLS handshake included. Each error says which limit ran out and how
 // far the exchange had got.
 #include <QElapsedTimer>
+#include <thread>
 
 #include "transport_fixture.h"
 
@@ -145,10 +146,55 @@ INSTANTIATE_TEST_SUITE_P(
             "within 900 ms of sending; the request was sent, but only part of the answer's head came"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Once the head has come the body has no limit of its own, except that it
+// must keep coming: one that stops ends the login with a message, as the
+// head's limit does; one that still flows is never cut, however long it
+// takes in all.
+TEST(BodyStall, EndsABodyThatStopsAndNeverOneThatFlows) {
+    constexpr auto kStall = 600ms;
+    ClientOptions options;
+    options.limits.bodyStall = kStall;
+    const QByteArray head = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: 20\r\n\r\n";
+    {
+        TestServer server(pki().trusted, std::vector<Credential>{}, stallAfter(true, head + "{\"status\":"));
+        auto client = makeClient(options);
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome outcome = run(*client, urlOf(server));
+        const auto elapsed = std::chrono::milliseconds(clock.elapsed());
+        expectOutcome(
+            outcome,
+            {.kind = Kind::Timeout,
+             .text = "Response time-out: the answer from localhost:%A stopped coming: no byte of its body "
+                     "for 600 ms (10 bytes of it came)"},
+            server.port());
+        EXPECT_GE(elapsed, kStall - 10ms);
+        EXPECT_LT(elapsed, kStall + 1500ms);
+        EXPECT_EQ(client->attempts, 1) << "a stalled body earns no fallback";
+    }
+    {
+        // Twenty bytes, one every 150 ms: three seconds in all, five times
+        // the stall limit, with never more than a fifth of it between two.
+        const QByteArray body = R"({"status":"success"})";
+        TestServer server(pki().trusted, std::vector<Credential>{}, [&](ServerConnection& connection) {
+            connection.readRequest();
+            connection.write(head);
+            for (const char byte : body) {
+                std::this_thread::sleep_for(150ms);
+                connection.write(QByteArray(1, byte));
+            }
+            connection.waitForClose();
+        });
+        auto client = makeClient(options);
+        expectOutcome(run(*client, urlOf(server)), {.status = 200, .body = body});
+    }
+}
+
 TEST(TimeoutProductionLimits, AreTwentyAndThirtySeconds) {
     const LoginClient::Limits limits;
     EXPECT_EQ(limits.connection, 20s);
     EXPECT_EQ(limits.responseHead, 30s);
+    EXPECT_EQ(limits.bodyStall, 30s);
 }
 
 }  // namespace

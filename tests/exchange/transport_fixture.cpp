@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "exchange/trust/authority_store.h"
+
 namespace orvanta::app::transport_tests {
 
 namespace {
@@ -94,7 +96,7 @@ std::shared_ptr<const TrustPolicy> makeTrust(const ClientOptions& options) {
     if (options.trustsTestCa) {
         settings.trustedRootsPem = pki().ca.pem();
     }
-    return std::make_shared<const TrustPolicy>(settings);
+    return makeTrustPolicy(settings);
 }
 
 Outcome run(LoginClient& client, const QString& url, const FormFields& fields) {

@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// "How was this connection's certificate judged?" The one rule for every
-// hop: the library's validation and the names, else (fallback only) the pin.
+// "How was this chain judged?" The one rule for every hop and page: what the
+// shared validation found, else (fallback only) the pin.
 
 using Outcome = CertificateVerdict::Outcome;
 
@@ -102,22 +102,20 @@ struct VerdictCase {
     const char* name;
     CertificateCheck check;
     QString host;
-    QStringList validationErrors;
-    CertificateNames names;
+    // What the validation found against the chain.
+    QStringList problems;
     QByteArray der;
     Outcome expected;
     // A part of the reason given.
     QString reason;
 };
 
-const CertificateNames kNamesCentre{{"centre.orvanta.example"}, {}, {}};
-
 class TrustPolicyVerdict : public ::testing::TestWithParam<VerdictCase> {};
 
-TEST_P(TrustPolicyVerdict, ValidatedAndNamedOrElsePinnedForTheFallback) {
+TEST_P(TrustPolicyVerdict, ValidatedOrElsePinnedForTheFallback) {
     const VerdictCase& c = GetParam();
-    const CertificateVerdict verdict = pinningPolicy().judgeCertificate(
-        c.check, c.host, PeerCertificate{c.der, c.names, c.validationErrors});
+    const CertificateVerdict verdict =
+        pinningPolicy().judgeCertificate(c.check, c.host, ChainFindings{c.der, c.problems});
     EXPECT_EQ(verdict.outcome, c.expected) << verdict.reason.toStdString();
     EXPECT_EQ(verdict.accepted(), c.expected != Outcome::Refused);
     EXPECT_TRUE(verdict.reason.contains(c.reason)) << verdict.reason.toStdString();
@@ -125,87 +123,64 @@ TEST_P(TrustPolicyVerdict, ValidatedAndNamedOrElsePinnedForTheFallback) {
     EXPECT_EQ(verdict.sha256, QCryptographicHash::hash(c.der, QCryptographicHash::Sha256));
 }
 
+const QStringList kSelfSigned{"The certificate is self-signed, and untrusted"};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrustPolicyVerdict,
-    ::testing::Values(VerdictCase{"ValidatedAndNamed",
+    ::testing::Values(VerdictCase{"Validated",
                                   CertificateCheck::Validating,
                                   "centre.orvanta.example",
                                   {},
-                                  kNamesCentre,
                                   "other DER",
                                   Outcome::Validated,
-                                  "validated"},
-                      VerdictCase{"ValidatedAndNamedInTheFallbackToo",
+                                  "validated against the trusted roots"},
+                      VerdictCase{"ValidatedInTheFallbackToo",
                                   CertificateCheck::Fallback,
                                   "centre.orvanta.example",
                                   {},
-                                  kNamesCentre,
                                   "other DER",
                                   Outcome::Validated,
                                   "validated"},
-                      VerdictCase{"LibraryObjectsSoTheValidatingClientRefuses",
-                                  CertificateCheck::Validating,
-                                  "centre.orvanta.example",
-                                  {"The certificate is self-signed, and untrusted"},
-                                  kNamesCentre,
-                                  kCertificate,
-                                  Outcome::Refused,
+                      VerdictCase{"ThePinDoesNotCountForTheValidatingClient", CertificateCheck::Validating,
+                                  "centre.orvanta.example", kSelfSigned, kCertificate, Outcome::Refused,
                                   "self-signed"},
-                      VerdictCase{"NamedOnlyByItsCommonName",
+                      VerdictCase{"EveryProblemIsGiven",
                                   CertificateCheck::Validating,
                                   "centre.orvanta.example",
-                                  {},
-                                  CertificateNames{{"elsewhere.test"}, {}, {"centre.orvanta.example"}},
+                                  {"The certificate has expired", "the certificate names no host"},
                                   kCertificate,
                                   Outcome::Refused,
-                                  "the certificate names elsewhere.test, not centre.orvanta.example"},
-                      VerdictCase{"PinDecidesANameMismatchInTheFallback",
+                                  "The certificate has expired; the certificate names no host"},
+                      VerdictCase{"PinDecidesAnyProblemInTheFallback",
                                   CertificateCheck::Fallback,
                                   "centre.orvanta.example",
-                                  {},
-                                  CertificateNames{{"elsewhere.test"}, {}, {"centre.orvanta.example"}},
+                                  {"the certificate names elsewhere.test, not centre.orvanta.example"},
                                   kCertificate,
                                   Outcome::Pinned,
                                   "pinned"},
-                      VerdictCase{"PinnedSelfSignedInTheFallback",
-                                  CertificateCheck::Fallback,
-                                  "www.orvanta.example",
-                                  {"The certificate is self-signed, and untrusted"},
-                                  kNamesCentre,
-                                  kCertificate,
-                                  Outcome::Pinned,
+                      VerdictCase{"PinnedSelfSignedInTheFallback", CertificateCheck::Fallback,
+                                  "www.orvanta.example", kSelfSigned, kCertificate, Outcome::Pinned,
                                   "pinned for the fallback host www.orvanta.example"},
-                      VerdictCase{"PinnedButNotAFallbackHost",
-                                  CertificateCheck::Fallback,
-                                  "127.0.0.1",
-                                  {"The certificate is self-signed, and untrusted"},
-                                  kNamesCentre,
-                                  kCertificate,
-                                  Outcome::Refused,
+                      VerdictCase{"PinnedButNotAFallbackHost", CertificateCheck::Fallback, "127.0.0.1",
+                                  kSelfSigned, kCertificate, Outcome::Refused,
                                   "127.0.0.1 is not one of the fallback hosts"},
-                      VerdictCase{"FallbackHostButNotPinned",
+                      VerdictCase{"FallbackHostButNotPinned", CertificateCheck::Fallback, "orvanta.example",
+                                  kSelfSigned, "other DER", Outcome::Refused, "is not pinned"},
+                      VerdictCase{"NoCertificateIsNeverPinned",
                                   CertificateCheck::Fallback,
                                   "orvanta.example",
-                                  {"The certificate is self-signed, and untrusted"},
-                                  kNamesCentre,
-                                  "other DER",
+                                  {"no certificate was given"},
+                                  QByteArray(),
                                   Outcome::Refused,
-                                  "is not pinned"},
-                      VerdictCase{"NoNamesAtAll",
-                                  CertificateCheck::Validating,
-                                  "centre.orvanta.example",
-                                  {},
-                                  CertificateNames{},
-                                  kCertificate,
-                                  Outcome::Refused,
-                                  "names no host"}),
+                                  "no certificate was given"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What a deployment gets from the environment alone: the system's roots and
-// a placeholder pin that no certificate hashes to, whatever the host.
-TEST(TrustPolicyFromSettings, TrustsTheSystemRootsAndNoCertificateByDefault) {
+// What a deployment gets from the environment alone: a placeholder pin that
+// no certificate hashes to, whatever the host; and a policy without
+// authorities validates nothing.
+TEST(TrustPolicyFromSettings, TrustsNoCertificateByDefault) {
     const TrustPolicy trust(loadLoginSettings([](const char*) { return QString(); }, [](const QString&) {}));
-    EXPECT_TRUE(trust.rootsPem().isEmpty());
+    EXPECT_EQ(trust.authorities(), nullptr);
     for (const QByteArray& der : {kCertificate, QByteArray(1, '\0'), QByteArray(32, '\0')}) {
         EXPECT_FALSE(trust.acceptsFailedCertificate("centre.orvanta.example", der));
     }

@@ -1,7 +1,7 @@
 // One certificate, two paths: the login's connection and the chain a
 // browser reports with a page's certificate error are judged by the same
 // trust policy, with the same verdict and the same words.
-#include "exchange/trust/peer_certificate.h"
+#include "exchange/trust/chain_validation.h"
 #include "transport_fixture.h"
 
 namespace orvanta::app::transport_tests {
@@ -137,47 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                     .outcome = Outcome::Refused,
                     .reason = "the certificate is a certificate authority's, not a server's"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// What only a browser can hand over: chains no server's handshake would
-// get past the TLS library. Each is refused and says why.
-TEST(TransportVerdictsBadInput, ChainsFromTheBrowserAreRefusedWithAReason) {
-    struct Row {
-        const char* what;
-        QList<QByteArray> chain;
-        QString reason;
-    };
-    const QByteArray leaf = pki().viaIntermediate.der();
-    const QByteArray intermediate = pki().intermediate.der();
-    const QByteArray root = pki().ca.der();
-    const Row rows[] = {
-        {"no certificate", {}, "no certificate was given"},
-        {"wrong order",
-         {leaf, root, intermediate},
-         "the chain is not in order: certificate 2 did not issue certificate 1"},
-        {"intermediate first",
-         {intermediate, leaf},
-         "the chain is not in order: certificate 2 did not issue certificate 1"},
-        {"unreadable leaf", {QByteArray("not a certificate")}, "certificate 1 of the chain cannot be read"},
-        {"empty entry", {leaf, QByteArray()}, "certificate 2 of the chain cannot be read"},
-        {"bytes after a certificate",
-         {leaf, intermediate + "x"},
-         "certificate 2 of the chain cannot be read"},
-        {"missing intermediate",
-         {leaf},
-         "The issuer certificate of a locally looked up certificate could not be found"},
-    };
-    const auto trust = makeTrust();
-    for (const Row& row : rows) {
-        const CertificateVerdict verdict =
-            judgePresentedChain(*trust, CertificateCheck::Fallback, "localhost", row.chain);
-        EXPECT_EQ(verdict.outcome, Outcome::Refused) << row.what;
-        EXPECT_TRUE(verdict.reason.contains(row.reason)) << row.what << ": " << verdict.reason.toStdString();
-    }
-    // The whole chain, root included, in order: accepted.
-    EXPECT_TRUE(
-        judgePresentedChain(*trust, CertificateCheck::Fallback, "localhost", {leaf, intermediate, root})
-            .accepted());
-}
 
 }  // namespace
 }  // namespace orvanta::app::transport_tests

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                      answerThenClose("SSH-2.0-garbage\r\n\x01\x02\x03 not http at all\r\n\r\n"),
                      {.kind = Kind::Protocol,
                       .text = "The answer from localhost:%A is not valid HTTP: its status line is not "
-                              "HTTP/1.x (\"SSH-2.0-garbage\")"}},
+                              "HTTP/1.x (line 1 of its head)"}},
         BadInputCase{"TruncatedBody",
                      answerThenClose("HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\nshort"),
                      {.kind = Kind::Connection, .text = "ended after 5 of 100 bytes"}},

@@ -2,11 +2,15 @@
 // a request, and the hand-over between two starts in one user's runtime
 // folder, including what a crashed client leaves there.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 #include "single_instance.h"
 
@@ -29,6 +33,7 @@ private slots:
     void leftoversOfCrashedClientDoNotBlock_data();
     void leftoversOfCrashedClientDoNotBlock();
     void unusableRuntimeFolderStillRuns();
+    void socketCannotBeUsedToHarmTheClient();
 };
 
 void SingleInstanceTest::sessionKeys_data() {
@@ -162,6 +167,72 @@ void SingleInstanceTest::leftoversOfCrashedClientDoNotBlock() {
 void SingleInstanceTest::unusableRuntimeFolderStillRuns() {
     SingleInstance instance(QStringLiteral("/nonexistent/runtime"), QStringLiteral("x11-_1"));
     QCOMPARE(instance.Claim({}, [](const QByteArray&) {}), SingleInstance::Outcome::Run);
+}
+
+namespace {
+
+QStringList& warnings() {
+    static QStringList lines;
+    return lines;
+}
+
+void recordWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg) {
+        warnings() << message;
+    }
+}
+
+}  // namespace
+
+// Anyone of the user's may connect to the socket: idle connections go
+// within seconds, more than a handful at once are refused, a flood of junk
+// costs one log line, and a real second start still gets through.
+void SingleInstanceTest::socketCannotBeUsedToHarmTheClient() {
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QList<QByteArray> raised;
+    SingleInstance first(runtime.path(), QStringLiteral("x11-_7"));
+    QCOMPARE(first.Claim({}, [&raised](const QByteArray& token) { raised.append(token); }),
+             SingleInstance::Outcome::Run);
+    const QString socketPath = runtime.path() + QStringLiteral("/org.orvanta.Client.x11-_7.socket");
+    const QtMessageHandler before = qInstallMessageHandler(recordWarnings);
+
+    // Far more idle connections than a client has file descriptors to spare.
+    std::vector<std::unique_ptr<QLocalSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<QLocalSocket>());
+        idle.back()->connectToServer(socketPath);
+    }
+    const auto stillOpen = [&idle] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& socket) {
+            return socket->state() == QLocalSocket::ConnectedState;
+        });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(stillOpen() <= 4, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 0, 5000);
+    QVERIFY2(clock.elapsed() < 4000, "idle connections are closed within seconds");
+
+    // A flood of junk requests.
+    for (int i = 0; i < 300; ++i) {
+        QLocalSocket junk;
+        junk.connectToServer(socketPath);
+        if (junk.waitForConnected(1000)) {
+            junk.write(i % 2 == 0 ? QByteArray("junk\n") : QByteArray(2000, 'x'));
+            junk.waitForBytesWritten(1000);
+            QCoreApplication::processEvents();
+        }
+    }
+    QTest::qWait(200);
+    const QStringList said = warnings();
+    qInstallMessageHandler(before);
+    QVERIFY2(said.size() <= 1, qPrintable(said.join(QStringLiteral(" | "))));
+
+    // And the next start is still heard.
+    SingleInstance second(runtime.path(), QStringLiteral("x11-_7"));
+    QCOMPARE(second.Claim("token-2", [](const QByteArray&) {}), SingleInstance::Outcome::HandedOver);
+    QTRY_COMPARE(raised, QList<QByteArray>{"token-2"});
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

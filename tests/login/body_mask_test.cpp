@@ -19,8 +19,8 @@ std::string mask(const std::string& body) {
 
 struct ExactCase {
     const char* what;
-    const char* body;
-    const char* masked;
+    std::string body;
+    std::string masked;
 };
 
 void PrintTo(const ExactCase& c, std::ostream* out) {
@@ -98,6 +98,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "<tr><th>PHPSESSID</th>\n  <td>***</td></tr>"},
         ExactCase{"HtmlEscapedJson", "<pre>{&quot;session_id&quot;:&quot;q7&quot;}</pre>",
                   "<pre>{&quot;session_id&quot;:&quot;***&quot;}</pre>"},
+        // JSON quoted at every depth: each level doubles the backslashes of
+        // the one before and adds one (1, 3, 7, 15, 31...).
+        ExactCase{
+            "JsonQuotedThreeLevelsDown",
+            R"({"a":"{\"b\":\"{\\\"c\\\":\\\"{\\\\\\\"session_id\\\\\\\":\\\\\\\"ZQ3\\\\\\\"}\\\"}\"}"})",
+            R"({"a":"{\"b\":\"{\\\"c\\\":\\\"{\\\\\\\"session_id\\\\\\\":\\\\\\\"***\\\\\\\"}\\\"}\"}"})"},
+        ExactCase{"JsonQuotedFiveLevelsDown",
+                  "{" + std::string(31, '\\') + "\"PHPSESSID" + std::string(31, '\\') +
+                      "\":" + std::string(31, '\\') + "\"ZQ5" + std::string(31, '\\') + "\"}",
+                  "{" + std::string(31, '\\') + "\"PHPSESSID" + std::string(31, '\\') +
+                      "\":" + std::string(31, '\\') + "\"***" + std::string(31, '\\') + "\"}"},
+        ExactCase{"NamedReferenceInName", "<pre>session&lowbar;id=ZQ1 PHP&#83;ESSID=ZQ2</pre>",
+                  "<pre>session&lowbar;id=*** PHP&#83;ESSID=***</pre>"},
+        ExactCase{"QuotesAsNamedReferences", "<pre>{&QUOT;session_id&QUOT;:&QUOT;ZQ1&QUOT;}</pre>",
+                  "<pre>{&QUOT;session_id&QUOT;:&QUOT;***&QUOT;}</pre>"},
+        // PHP's own dumps of $_COOKIE or $_SESSION on a debug page.
+        ExactCase{"PrintR", "Array\n(\n    [PHPSESSID] => ZQ1\n    [lang] => en\n)\n",
+                  "Array\n(\n    [PHPSESSID] => ***\n    [lang] => en\n)\n"},
+        ExactCase{"VarDump",
+                  "array(2) {\n  [\"session_id\"]=>\n  string(3) \"ZQ1\"\n  [\"n\"]=>\n  int(1)\n}",
+                  "array(2) {\n  [\"session_id\"]=>\n  string(3) \"***\"\n  [\"n\"]=>\n  int(1)\n}"},
+        ExactCase{"VarDumpOfANumber", "array(1) {\n  [\"PHPSESSID\"]=>\n  int(12345)\n}",
+                  "array(1) {\n  [\"PHPSESSID\"]=>\n  int(***)\n}"},
+        ExactCase{"VarExport", "array (\n  'session_id' => 'ZQ1',\n  'lang' => 'en',\n)",
+                  "array (\n  'session_id' => '***',\n  'lang' => 'en',\n)"},
+        ExactCase{"Serialize", R"(a:2:{s:10:"session_id";s:3:"ZQ1";s:4:"lang";s:2:"en";})",
+                  R"(a:2:{s:10:"session_id";s:3:"***";s:4:"lang";s:2:"en";})"},
+        ExactCase{"SerializedNumber", R"(a:1:{s:9:"PHPSESSID";i:12345;})", R"(a:1:{s:9:"PHPSESSID";i:***;})"},
+        ExactCase{"PhpinfoCookieTable",
+                  "<tr><td class=\"e\">$_COOKIE['PHPSESSID']</td><td class=\"v\">ZQ1</td></tr>\n"
+                  "<tr><td class=\"e\">PHPSESSID </td><td class=\"v\">ZQ2 </td></tr>",
+                  "<tr><td class=\"e\">$_COOKIE['PHPSESSID']</td><td class=\"v\">***</td></tr>\n"
+                  "<tr><td class=\"e\">PHPSESSID </td><td class=\"v\">***</td></tr>"},
+        ExactCase{"XmlElement", "<login><session_id>ZQ1</session_id><ok>1</ok></login>",
+                  "<login><session_id>***</session_id><ok>1</ok></login>"},
+        ExactCase{"XmlElementWithNamespaceAndAttribute", R"(<a:PHPSESSID type="string">ZQ1</a:PHPSESSID>)",
+                  R"(<a:PHPSESSID type="string">***</a:PHPSESSID>)"},
+        ExactCase{"XmlCdata", "<session_id><![CDATA[ZQ1]]></session_id>",
+                  "<session_id><![CDATA[***]]></session_id>"},
+        ExactCase{"XmlAttribute", R"(<session session_id="ZQ1" user="u"/>)",
+                  R"(<session session_id="***" user="u"/>)"},
+        ExactCase{"XmlNamedParameter", R"(<param name="session_id">ZQ1</param><param name="u">x</param>)",
+                  R"(<param name="session_id">***</param><param name="u">x</param>)"},
+        ExactCase{"XmlEmptyElementLeftAlone", "<session_id/><next>kept</next>",
+                  "<session_id/><next>kept</next>"},
         ExactCase{"EchoedPassword", R"({"success":false,"password":"hunter2","message":"bad"})",
                   R"({"success":false,"password":"***","message":"bad"})"},
         ExactCase{"NothingToMask", "<h1>500 Internal Server Error</h1>",
@@ -141,6 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "PHPSESSID=ZQ1; theme=dark\n</pre><form><input name='session_id' "
                    "value='ZQ2'></form></body></html>",
                    {"ZQ1", "ZQ2"}},
+        // An odd backslash run escapes the character after it only inside
+        // JSON; in form text the next field's "&" still starts a name.
+        HiddenCase{"FormFieldAfterAnOddBackslashRun",
+                   R"("session_id": 7777\\\\\&#112;&#97;&#115;&#115;&#119;&#111;&#114;&#100;=ZQZWX; path=/)",
+                   {"ZQZWX"}},
         HiddenCase{"UnterminatedQuoteMasksToTheEnd", R"({"session_id":"ZQ1 ZQ2 ZQ3)", {"ZQ1", "ZQ2", "ZQ3"}},
         HiddenCase{"ManySecretsOnOneLine",
                    [] {
@@ -196,6 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "array (\n  'user_id' => 'mod42',\n  'pass' => 'p\u00e4ss w<o>rd&\\'\"/\\\\1',\n)")},
         EchoCase{"HtmlSpecialChars",
                  QString::fromUtf8("<td>user_id</td><td>p\u00e4ss w&lt;o&gt;rd&amp;&#039;&quot;/\\1</td>")},
+        EchoCase{"HtmlEntities",
+                 QString::fromUtf8(
+                     "<td>user_id</td><td>p&auml;ss w&lt;o&gt;rd&amp;&apos;&quot;&sol;&bsol;1</td>")},
         EchoCase{"NumericReferences",
                  "<td>user_id</td><td>p&#228;ss&#32;w&#x3C;o&#x3e;rd&#38;&#39;&#34;&#47;&#92;1</td>"},
         EchoCase{"FormEncoded", "user_id=mod42&pass=p%C3%A4ss+w%3Co%3Erd%26%27%22%2F%5C1&mac=AA"},
@@ -232,6 +285,33 @@ TEST(PasswordMask, ShortPasswordOnlyAsAWholeValue) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(maskSecrets(c.body, c.password), c.masked) << c.what;
+    }
+}
+
+// htmlentities() names every character that has a name, not only the few
+// that htmlspecialchars() escapes.
+TEST(PasswordMask, AnyNamedReference) {
+    struct Case {
+        const char* what;
+        QString password;
+        QString body;
+    };
+    const Case cases[] = {
+        {"sharp s", QString::fromUtf8("Stra\u00dfe-99"), "<td>user_id</td><td>Stra&szlig;e-99</td>"},
+        {"legacy name without its semicolon", QString::fromUtf8("Stra\u00dfe-99"),
+         "<td>user_id</td><td>Stra&szlige-99</td>"},
+        {"euro and section sign", QString::fromUtf8("\u20ac100\u00a7x"), "<td>&euro;100&sect;x</td>"},
+        {"a name spelt in capitals of its own", QString::fromUtf8("\u00c4rger!"),
+         "<td>&Auml;rger&excl;</td>"},
+        {"a reference that stands for two characters", QString::fromUtf8("a\u2242\u0338bcd"),
+         "<td>a&NotEqualTilde;bcd</td>"},
+    };
+    for (const Case& c : cases) {
+        const QString masked = maskSecrets(c.body, c.password);
+        EXPECT_TRUE(masked.contains(QStringLiteral("***"))) << c.what << ": " << masked.toStdString();
+        EXPECT_FALSE(masked.contains(QStringLiteral("e-99")) || masked.contains(QStringLiteral("100")) ||
+                     masked.contains(QStringLiteral("rger")) || masked.contains(QStringLiteral("bcd")))
+            << c.what << ": " << masked.toStdString();
     }
 }
 
@@ -334,6 +414,29 @@ TEST(LoginDiagnosticLines, ABodyCannotForgeLinesAndStaysMasked) {
         EXPECT_EQ(lines[1], c.line) << c.what;
         EXPECT_FALSE(lines[1].contains(u'\n') || lines[1].contains(u'\r')) << c.what;
         EXPECT_FALSE(lines[1].contains(QStringLiteral("ZQ9"))) << c.what;
+    }
+}
+
+// The refusal and error texts the log keeps: masked as the BODY line is,
+// on one line, and cut only once masked.
+TEST(MaskedForLog, MasksThenCuts) {
+    const QString password = QStringLiteral("hunter22");
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype maxCharacters;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"a refusal quoting the password", "Wrong password hunter22 for user mod42", -1,
+         "Wrong password *** for user mod42"},
+        {"a page with a session id and a line break", "<td>PHPSESSID</td><td>ZQ1</td>\nnext", -1,
+         "<td>PHPSESSID</td><td>***</td>\\nnext"},
+        {"a password across the cut", QString(10, u'a') + " hunter22 and more", 14, "aaaaaaaaaa *** […]"},
+        {"short enough to keep whole", "Invalid User ID or Password.", 300, "Invalid User ID or Password."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskedForLog(c.text, password, c.maxCharacters), c.logged) << c.what;
     }
 }
 

@@ -270,6 +270,40 @@ INSTANTIATE_TEST_SUITE_P(
             "too large"}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.what; });
 
+// A hostile or broken centre's answer cut short: the parser's error names
+// where and what went wrong, never the text it read, which here is a
+// session id or a password.
+TEST(LoginAnswerUnreadable, TheReasonQuotesNothingOfTheAnswer) {
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* reasonContains;
+    };
+    const std::string secret = "ZQ5ecret7b1d";
+    const Case cases[] = {
+        {"truncated in the session id", R"({"success":true,"session_id":")" + secret, "line 1, column"},
+        {"a bare word", R"({"success":true,"session_id":)" + secret + "}", "invalid literal"},
+        {"a bad escape", R"({"success":true,"session_id":")" + secret + R"(\q"})", "invalid string"},
+        {"a control character", "{\"password\":\"" + secret + "\u0001\"}", "control character"},
+        {"an expected token after the quote", R"({"success":true,"session_id":"it's'; expected )" + secret,
+         "parse error"},
+        {"a number too large", R"({"success":true,"session_id":1)" + std::string(400, '7') + "}",
+         "number overflow"},
+    };
+    for (const Case& c : cases) {
+        try {
+            (void)interpretLoginAnswer({200, QString::fromStdString(c.body)}, kDefaultUrl);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const LoginAnswerError& error) {
+            const std::string reason = error.what();
+            EXPECT_NE(reason.find(c.reasonContains), std::string::npos) << c.what << ": " << reason;
+            EXPECT_EQ(reason.find(secret), std::string::npos) << c.what << ": " << reason;
+            EXPECT_EQ(reason.find("7777"), std::string::npos) << c.what << ": " << reason;
+            EXPECT_EQ(reason.find("last read"), std::string::npos) << c.what << ": " << reason;
+        }
+    }
+}
+
 TEST(LoginAnswerLimits, DepthJustUnderTheLimitIsRead) {
     std::string body = R"({"success":true,"session_id":"s","extra":)";
     body += std::string(kMaxAnswerDepth - 2, '[') + std::string(kMaxAnswerDepth - 2, ']') + "}";

@@ -44,6 +44,47 @@ void addNameEntry(X509_NAME* name, const char* field, const std::string& value) 
           field);
 }
 
+void addExtensions(X509* certificate, X509* issuerCertificate, const CertificateRequest& request,
+                   bool hasIssuer) {
+    if (request.isAuthority) {
+        addExtension(certificate, issuerCertificate, NID_basic_constraints,
+                     request.pathLength >= 0
+                         ? "critical,CA:TRUE,pathlen:" + std::to_string(request.pathLength)
+                         : std::string("critical,CA:TRUE"));
+        addExtension(certificate, issuerCertificate, NID_key_usage,
+                     request.keyUsage.empty() ? "critical,keyCertSign,cRLSign" : request.keyUsage);
+    } else {
+        addExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(certificate, issuerCertificate, NID_key_usage,
+                     request.keyUsage.empty() ? "critical,digitalSignature" : request.keyUsage);
+        if (!request.extendedKeyUsage.empty()) {
+            addExtension(certificate, issuerCertificate, NID_ext_key_usage, request.extendedKeyUsage);
+        }
+    }
+    addExtension(certificate, issuerCertificate, NID_subject_key_identifier, "hash");
+    if (hasIssuer) {
+        addExtension(certificate, issuerCertificate, NID_authority_key_identifier, "keyid:always");
+    }
+    if (!request.nameConstraints.empty()) {
+        addExtension(certificate, issuerCertificate, NID_name_constraints, request.nameConstraints);
+    }
+    std::string altNames;
+    for (const std::string& dns : request.dnsNames) {
+        altNames += (altNames.empty() ? "" : ",") + std::string("DNS:") + dns;
+    }
+    for (const std::string& ip : request.ipAddresses) {
+        altNames += (altNames.empty() ? "" : ",") + std::string("IP:") + ip;
+    }
+    if (!altNames.empty()) {
+        addExtension(certificate, issuerCertificate, NID_subject_alt_name, altNames);
+    } else if (request.emptyAlternativeNames) {
+        GENERAL_NAMES* none = GENERAL_NAMES_new();
+        check(X509_add1_ext_i2d(certificate, NID_subject_alt_name, none, 0, X509V3_ADD_DEFAULT) == 1,
+              "empty subjectAltName");
+        GENERAL_NAMES_free(none);
+    }
+}
+
 // A random positive serial, so that no two certificates from one issuer,
 // even made in different runs, share one.
 void setRandomSerial(X509* certificate) {
@@ -54,6 +95,44 @@ void setRandomSerial(X509* certificate) {
     const bool set = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate)) != nullptr;
     BN_free(number);
     check(set, "serial number");
+}
+
+std::shared_ptr<EVP_PKEY> makeKey(const std::string& kind) {
+    EVP_PKEY* key = nullptr;
+    if (kind.rfind("RSA:", 0) == 0) {
+        key = EVP_RSA_gen(static_cast<unsigned int>(std::stoul(kind.substr(4))));
+    } else {
+        key = EVP_EC_gen(kind.c_str());
+    }
+    check(key != nullptr, "key generation");
+    return std::shared_ptr<EVP_PKEY>(key, EVP_PKEY_free);
+}
+
+Credential signedCertificate(const CertificateRequest& request, std::shared_ptr<EVP_PKEY> key,
+                             const Credential* issuer) {
+    Credential made;
+    made.key = std::move(key);
+    made.certificate.reset(X509_new(), X509_free);
+    check(made.certificate != nullptr, "X509_new");
+    X509* certificate = made.certificate.get();
+    X509_set_version(certificate, request.version1 ? X509_VERSION_1 : X509_VERSION_3);
+    setRandomSerial(certificate);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), request.notBefore);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), request.notAfter);
+    X509_set_pubkey(certificate, made.key.get());
+    X509_NAME* name = X509_get_subject_name(certificate);
+    if (!request.organization.empty()) {
+        addNameEntry(name, "O", request.organization);
+    }
+    addNameEntry(name, "CN", request.commonName);
+    X509* issuerCertificate = issuer ? issuer->certificate.get() : certificate;
+    X509_set_issuer_name(certificate, X509_get_subject_name(issuerCertificate));
+    if (!request.version1) {
+        addExtensions(certificate, issuerCertificate, request, issuer != nullptr);
+    }
+    EVP_PKEY* signingKey = issuer ? issuer->key.get() : made.key.get();
+    check(X509_sign(certificate, signingKey, EVP_get_digestbyname(request.digest.c_str())) > 0, "X509_sign");
+    return made;
 }
 
 }  // namespace
@@ -82,50 +161,7 @@ QString Credential::sha256Hex() const {
 }
 
 Credential makeCredential(const CertificateRequest& request, const Credential* issuer) {
-    Credential made;
-    made.key.reset(EVP_EC_gen("P-256"), EVP_PKEY_free);
-    check(made.key != nullptr, "EVP_EC_gen");
-    made.certificate.reset(X509_new(), X509_free);
-    check(made.certificate != nullptr, "X509_new");
-    X509* certificate = made.certificate.get();
-    X509_set_version(certificate, X509_VERSION_3);
-    setRandomSerial(certificate);
-    X509_gmtime_adj(X509_getm_notBefore(certificate), request.notBefore);
-    X509_gmtime_adj(X509_getm_notAfter(certificate), request.notAfter);
-    X509_set_pubkey(certificate, made.key.get());
-    X509_NAME* name = X509_get_subject_name(certificate);
-    if (!request.organization.empty()) {
-        addNameEntry(name, "O", request.organization);
-    }
-    addNameEntry(name, "CN", request.commonName);
-    X509* issuerCertificate = issuer ? issuer->certificate.get() : certificate;
-    X509_set_issuer_name(certificate, X509_get_subject_name(issuerCertificate));
-
-    if (request.isAuthority) {
-        addExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(certificate, issuerCertificate, NID_key_usage, "critical,keyCertSign,cRLSign");
-    } else {
-        addExtension(certificate, issuerCertificate, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(certificate, issuerCertificate, NID_key_usage, "critical,digitalSignature");
-        addExtension(certificate, issuerCertificate, NID_ext_key_usage, "serverAuth");
-    }
-    addExtension(certificate, issuerCertificate, NID_subject_key_identifier, "hash");
-    if (issuer) {
-        addExtension(certificate, issuerCertificate, NID_authority_key_identifier, "keyid:always");
-    }
-    std::string altNames;
-    for (const std::string& dns : request.dnsNames) {
-        altNames += (altNames.empty() ? "" : ",") + std::string("DNS:") + dns;
-    }
-    for (const std::string& ip : request.ipAddresses) {
-        altNames += (altNames.empty() ? "" : ",") + std::string("IP:") + ip;
-    }
-    if (!altNames.empty()) {
-        addExtension(certificate, issuerCertificate, NID_subject_alt_name, altNames);
-    }
-    EVP_PKEY* signingKey = issuer ? issuer->key.get() : made.key.get();
-    check(X509_sign(certificate, signingKey, EVP_sha256()) > 0, "X509_sign");
-    return made;
+    return signedCertificate(request, makeKey(request.key), issuer);
 }
 
 }  // namespace orvanta::testing

@@ -33,10 +33,29 @@ struct CertificateRequest {
     // Validity relative to now, in seconds.
     long notBefore = -3600;
     long notAfter = 24 * 3600;
+    // The key: an elliptic curve by name ("P-256", "P-192", "P-384") or
+    // "RSA:<bits>".
+    std::string key = "P-256";
+    // Signed with this digest ("SHA256", "SHA1").
+    std::string digest = "SHA256";
+    // A version 1 certificate: no extensions at all.
+    bool version1 = false;
+    // Key usage in OpenSSL's configuration form, in place of the usual one
+    // ("critical,keyCertSign,cRLSign" for an authority,
+    // "critical,digitalSignature" for a server).
+    std::string keyUsage;
+    // Name constraints in that form ("critical,excluded;DNS:bar.example.com").
+    std::string nameConstraints;
+    // An authority's path length; none when negative.
+    int pathLength = -1;
+    // A subject alternative names extension that lists no name (malformed).
+    bool emptyAlternativeNames = false;
+    // The server's extended key usage; empty for none at all.
+    std::string extendedKeyUsage = "serverAuth";
 };
 
-// An EC P-256 key and a certificate for it with a random serial, signed by
-// `issuer`, or self-signed when there is none. Throws std::runtime_error with
+// A key and a certificate for it with a random serial, signed by `issuer`,
+// or self-signed when there is none. Throws std::runtime_error with
 // OpenSSL's reason when that fails.
 Credential makeCredential(const CertificateRequest& request, const Credential* issuer = nullptr);
 

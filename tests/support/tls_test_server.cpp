@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QList>
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvanta::testing {
@@ -70,6 +71,17 @@ int connectTo(const QByteArray& target) {
     }
     ::freeaddrinfo(found);
     return upstream;
+}
+
+// "name:port" -> "address:port" for a name; an address stays as it is.
+QByteArray routed(const QByteArray& target, const QByteArray& address) {
+    const qsizetype colon = target.lastIndexOf(':');
+    const QByteArray host = target.left(colon);
+    if (host.startsWith('[') ||
+        std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; })) {
+        return target;
+    }
+    return address + target.mid(colon);
 }
 
 }  // namespace
@@ -168,6 +180,9 @@ TestServer::TestServer(std::optional<Credential> identity, std::vector<Credentia
     : handler_(std::move(handler)) {
     if (identity) {
         context_ = SSL_CTX_new(TLS_server_method());
+        // The server presents whatever chain a case needs, weak keys
+        // included: the client's rules are what a case tests.
+        SSL_CTX_set_security_level(context_, 0);
         SSL_CTX_use_certificate(context_, identity->certificate.get());
         SSL_CTX_use_PrivateKey(context_, identity->key.get());
         for (const Credential& link : chain) {
@@ -307,7 +322,8 @@ StalledListener::~StalledListener() {
     ::close(listenFd_);
 }
 
-ConnectProxy::ConnectProxy(Protocol protocol) : protocol_(protocol) {
+ConnectProxy::ConnectProxy(Protocol protocol, QByteArray everyNameAt, QByteArray credentials)
+    : protocol_(protocol), everyNameAt_(std::move(everyNameAt)), credentials_(std::move(credentials)) {
     listenFd_ = listenOnLoopback(port_);
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
@@ -345,7 +361,7 @@ void ConnectProxy::acceptLoop() {
     }
 }
 
-QByteArray ConnectProxy::readConnectTarget(int client) {
+QByteArray ConnectProxy::readConnectTarget(int client, bool* challenged) {
     QByteArray head;
     char chunk[4096];
     while (!head.contains("\r\n\r\n")) {
@@ -354,6 +370,26 @@ QByteArray ConnectProxy::readConnectTarget(int client) {
             return {};
         }
         head.append(chunk, got);
+    }
+    if (!credentials_.isEmpty()) {
+        const QByteArray expected = "basic " + credentials_.toBase64();
+        bool carried = false;
+        for (const QByteArray& line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            carried =
+                carried || (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization" &&
+                            line.mid(colon + 1).trimmed().toLower() == expected.toLower());
+        }
+        if (!carried) {
+            static const QByteArray challenge =
+                "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"test "
+                "proxy\"\r\n"
+                "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            ::send(client, challenge.constData(), static_cast<size_t>(challenge.size()), MSG_NOSIGNAL);
+            ++challenges_;
+            *challenged = true;
+            return {};
+        }
     }
     const QList<QByteArray> words = head.left(head.indexOf("\r\n")).split(' ');
     return words.size() == 3 && words[0] == "CONNECT" ? words[1] : QByteArray();
@@ -418,15 +454,23 @@ void ConnectProxy::answer(int client, bool connected) {
 }
 
 void ConnectProxy::tunnel(int client) {
-    const QByteArray target =
-        protocol_ == Protocol::HttpConnect ? readConnectTarget(client) : readSocks5Target(client);
+    bool challenged = false;
+    const QByteArray target = protocol_ == Protocol::HttpConnect ? readConnectTarget(client, &challenged)
+                                                                 : readSocks5Target(client);
     int upstream = -1;
+    if (challenged) {
+        // The client asks again, with the credentials, on a new connection.
+        std::lock_guard lock(mutex_);
+        openFds_.erase(client);
+        ::close(client);
+        return;
+    }
     if (!target.isEmpty()) {
         {
             std::lock_guard lock(mutex_);
             targets_.push_back(target);
         }
-        upstream = connectTo(target);
+        upstream = connectTo(everyNameAt_.isEmpty() ? target : routed(target, everyNameAt_));
     }
     answer(client, upstream >= 0);
     if (upstream >= 0) {

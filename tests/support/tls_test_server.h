@@ -137,29 +137,38 @@ private:
 };
 
 // A proxy that tunnels each client to the target it asks for, recording the
-// targets: HTTP CONNECT, or SOCKS5 without authentication.
+// targets: HTTP CONNECT, or SOCKS5 without authentication. With
+// `everyNameAt`, a target given by name is reached at that address instead
+// (names of a test's own that no resolver knows). With `credentials`
+// ("user:password"), an HTTP CONNECT without them is answered 407.
 class ConnectProxy {
 public:
     enum class Protocol { HttpConnect, Socks5 };
 
-    explicit ConnectProxy(Protocol protocol = Protocol::HttpConnect);
+    explicit ConnectProxy(Protocol protocol = Protocol::HttpConnect, QByteArray everyNameAt = {},
+                          QByteArray credentials = {});
     ~ConnectProxy();
     ConnectProxy(const ConnectProxy&) = delete;
     ConnectProxy& operator=(const ConnectProxy&) = delete;
 
     quint16 port() const { return port_; }
     std::vector<QByteArray> targets() const;
+    // How often a client was asked for the credentials.
+    int challenges() const { return challenges_; }
 
 private:
     void acceptLoop();
     void tunnel(int client);
     // The target ("host:port") the client asks for, after answering the
     // protocol's greeting; empty when the request cannot be read.
-    QByteArray readConnectTarget(int client);
+    QByteArray readConnectTarget(int client, bool* challenged);
     QByteArray readSocks5Target(int client);
     void answer(int client, bool connected);
 
     Protocol protocol_;
+    QByteArray everyNameAt_;
+    QByteArray credentials_;
+    std::atomic<int> challenges_{0};
     int listenFd_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};

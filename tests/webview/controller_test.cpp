@@ -45,6 +45,13 @@ private:
 class StandInBackend final : public BrowserBackend {
 public:
     std::optional<QString> runtimeVersion() override { return QStringLiteral("1"); }
+    bool setPageProxy(const PageProxy& given) override {
+        if (created > 0) {
+            return false;
+        }
+        proxy = given;
+        return true;
+    }
     void createInstance(QQmlEngine&, CertificateRule rule, Created done) override {
         ++created;
         lastRule = std::move(rule);
@@ -75,7 +82,13 @@ public:
     StandInInstance* last = nullptr;
     // The certificate rule the last instance was made with.
     CertificateRule lastRule;
+    // The pages' proxy, as the engine part took it before its first instance.
+    std::optional<PageProxy> proxy;
 };
+
+PageCertificate pageCertificate(const QString& host) {
+    return PageCertificate{host, {QByteArray("leaf")}, BrowserObjection::UnknownAuthority, {}};
+}
 
 struct Answer {
     bool done = false;
@@ -394,8 +407,10 @@ private slots:
                 return BackendLookup{&backend_, false, {}};
             },
             &engine_, [] { return std::optional<QString>(); });
-        const CertificateRule rule = [](const QString& host, const QList<QByteArray>& chain) {
-            return CertificateDecision{host == "centre.example" && chain.size() == 1, "the centre's rule"};
+        const CertificateRule rule = [](const PageCertificate& certificate) {
+            return CertificateDecision{
+                certificate.host == "centre.example" && certificate.derChain.size() == 1,
+                "the centre's rule"};
         };
         if (ruleBeforeSpare) {
             service.setCertificateRule(rule);
@@ -414,10 +429,10 @@ private slots:
         QVERIFY(init.done && !init.failure);
         QCOMPARE(backend_.created, 1);
         QVERIFY(backend_.lastRule);
-        const CertificateDecision accepted = backend_.lastRule("centre.example", {QByteArray("leaf")});
+        const CertificateDecision accepted = backend_.lastRule(pageCertificate("centre.example"));
         QVERIFY(accepted.accept);
         QCOMPARE(accepted.reason, QStringLiteral("the centre's rule"));
-        QVERIFY(!backend_.lastRule("elsewhere.example", {QByteArray("leaf")}).accept);
+        QVERIFY(!backend_.lastRule(pageCertificate("elsewhere.example")).accept);
         controller->release({});
         settle();
     }
@@ -437,7 +452,49 @@ private slots:
         settle();
         QVERIFY(init.done && !init.failure);
         QVERIFY(backend_.lastRule);
-        QVERIFY(!backend_.lastRule("centre.example", {QByteArray("leaf")}).accept);
+        QVERIFY(!backend_.lastRule(pageCertificate("centre.example")).accept);
+        controller->release({});
+        settle();
+    }
+
+    // The pages' proxy reaches the engine part before its first instance,
+    // whether it was given before the part was first looked for or after.
+    void thePagesProxyReachesTheEnginePartBeforeItsFirstInstance_data() {
+        QTest::addColumn<bool>("givenFirst");
+        QTest::newRow("given before the engine part is looked for") << true;
+        QTest::newRow("given once the engine part is found") << false;
+    }
+    void thePagesProxyReachesTheEnginePartBeforeItsFirstInstance() {
+        QFETCH(bool, givenFirst);
+        make();
+        BrowserService service(
+            [this] {
+                return BackendLookup{&backend_, false, {}};
+            },
+            &engine_, [] { return std::optional<QString>(); });
+        PageProxy proxy;
+        proxy.type = PageProxy::Type::Http;
+        proxy.host = QStringLiteral("proxy.centre.example");
+        proxy.port = 3128;
+        if (givenFirst) {
+            service.setPageProxy(proxy);
+        }
+        bool versionAnswered = false;
+        service.queryRuntimeVersion(
+            [&versionAnswered](const Outcome<std::optional<QString>>&) { versionAnswered = true; });
+        settle();
+        QVERIFY(versionAnswered);
+        if (!givenFirst) {
+            service.setPageProxy(proxy);
+        }
+        auto controller = service.createController();
+        Answer init;
+        controller->initialize(into(init));
+        settle();
+        QVERIFY(init.done && !init.failure);
+        QVERIFY(backend_.proxy.has_value());
+        QCOMPARE(backend_.proxy->host, proxy.host);
+        QCOMPARE(backend_.proxy->port, proxy.port);
         controller->release({});
         settle();
     }

@@ -14,6 +14,7 @@
 #include "engine_harness.h"
 #include "orvanta/engine_api_linux.h"
 #include "orvanta/webview_plugin.h"
+#include "tls_test_server.h"
 #include "web_test_server.h"
 
 using orvanta::testing::EngineHarness;
@@ -37,6 +38,9 @@ std::optional<QByteArray> pageFor(const QString& path) {
     }
     return QByteArray(R"(<!doctype html><link rel="icon" href="data:,"><p>elsewhere</p>)");
 }
+
+// The proxy every page goes through.
+orvanta::testing::ConnectProxy* pagesProxy = nullptr;
 
 // What the plug-in logged about page certificates, for the cases that look
 // at how a certificate was judged.
@@ -234,6 +238,7 @@ private slots:
     }
 
     void theFirstDashboardRequestCarriesTheCookieAndScriptsCannotSeeIt() {
+        const std::size_t tunnelsBefore = pagesProxy->targets().size();
         open(dashboardUrl(), QStringLiteral("abc123"), QStringLiteral("PHPSESSID"));
         QTRY_VERIFY2_WITH_TIMEOUT(
             !servers_.requestsFor("/deep/path/dashboard.php").empty(),
@@ -247,6 +252,10 @@ private slots:
         QCOMPARE(servers_.requestsFor("/report").front().parameter("seen"), QString());
         // The page's own request to another path of the host carries it too.
         QCOMPARE(servers_.requestsFor("/report").front().cookie, QStringLiteral("PHPSESSID=abc123"));
+        // The page went the login's way: through the proxy, which asked for
+        // the credentials and got them.
+        QVERIFY(pagesProxy->targets().size() > tunnelsBefore);
+        QVERIFY(pagesProxy->challenges() > 0);
     }
 
     void thePageScriptLocksZoomUntilAReload() {
@@ -520,8 +529,16 @@ private slots:
 
 int main(int argc, char** argv) {
     // Names that are not the loopback's own, so the browser applies the
-    // ordinary rules for secure cookies, resolved to the local servers.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "\"--host-resolver-rules=MAP *.test 127.0.0.1\"");
+    // ordinary rules for secure cookies, reached at the local servers
+    // through a proxy, which the pages take as the login does: from
+    // https_proxy, with its credentials (the browser takes no resolver
+    // rules from outside).
+    static orvanta::testing::ConnectProxy proxy(orvanta::testing::ConnectProxy::Protocol::HttpConnect,
+                                                QByteArrayLiteral("127.0.0.1"),
+                                                QByteArrayLiteral("moderator:s3cret"));
+    pagesProxy = &proxy;
+    qputenv("https_proxy",
+            QByteArray("http://moderator:s3cret@127.0.0.1:") + QByteArray::number(proxy.port()));
     OrvantaEnginePrepareProcess();
     WebViewBrowserTest test;
     const int status = QTest::qExec(&test, argc, argv);

@@ -213,15 +213,16 @@ finish() {
     exit 0
 }
 
-# The login ended in the "Failed" dialog, with MESSAGE (the support log's
-# account of it, which is the dialog's text), and Escape closes it.
+# The login ended in the "Failed" dialog, with the message that the
+# support log's line PATTERN gives (its account of the dialog's text), and
+# Escape closes it.
 check_failed_dialog() {
     check "the \"Failed\" dialog opens" wait_until 60 screen_is dialog
     # Past its opening transition.
     sleep 1
     shot "$case_name"
     if [[ -n ${1:-} ]]; then
-        check "its message: $1" wait_until 10 grep -qF -- "$1" "$client_log"
+        check "its message: $1" wait_until 10 logged orvanta.login "$1"
     fi
     press Escape
     check "closing it returns to the login screen" wait_until 15 screen_is login
@@ -370,7 +371,7 @@ case "$case_name" in
         check "STATUS and BODY reach the console" \
             wait_until 10 bash -c "tr -d '\r' <'$client_out' | grep -qx 'STATUS: 200' &&
                 tr -d '\r' <'$client_out' | grep -qx 'BODY: {\"success\":false,\"message\":\"Invalid User ID or Password.\"}'"
-        check_failed_dialog "login refused: Invalid User ID or Password."
+        check_failed_dialog 'login refused after [0-9]+ ms: Invalid User ID or Password\.$'
         check_no_secrets not-the-password
         finish
         ;;
@@ -503,16 +504,16 @@ PY
         start_centre "$work/impostor"
         start_at_login_screen
         log_in demo1 demo-pass-1
-        check_failed_dialog "login failed: The certificate of localhost was refused: "
+        # In Linux's words: the one validation, with the Windows store's
+        # authorities, refuses it as it does with Debian's.
+        check_failed_dialog 'login failed after [0-9]+ ms: The certificate of localhost was refused: The certificate is self-signed, and untrusted; its SHA-256 fingerprint [0-9A-F:]+ is not pinned$'
         check "no login reached the impostor" test "$(centre_requests)" = 0
-        check "the log: refused by validation and by the pin rule" \
-            logged orvanta.trust "hop 1 to [^ ]+: the certificate of localhost \(SHA-256 [0-9A-F:]+\) refused: .*; its SHA-256 fingerprint [0-9A-F:]+ is not pinned"
         finish
         ;;
     unreachable_centre)
         start_at_login_screen
         log_in demo1 demo-pass-1
-        check_failed_dialog "login failed: Connection refused by localhost:$ORVANTA_TEST_CENTRE_PORT"
+        check_failed_dialog "login failed after [0-9]+ ms: Connection refused by localhost:$ORVANTA_TEST_CENTRE_PORT\$"
         finish
         ;;
     *)

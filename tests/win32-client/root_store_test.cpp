@@ -1,7 +1,8 @@
-// The trust rule over OpenSSL's X.509 checks with the Windows ROOT store as
-// the system's authorities: the same verdicts, in the same words, as on Linux
-// with Debian's store (tests/exchange/trust_verdict_test.cpp's rows), with
-// the test's authority put into the Wine prefix's ROOT store and taken out.
+// The one chain validation with the Windows ROOT store as the system's
+// authorities (the Windows body of the system's store): the same verdicts,
+// in the same words, as on Linux with Debian's store
+// (tests/exchange/trust_verdict_test.cpp's rows), with the test's authority
+// put into the Wine prefix's ROOT store and taken out.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,9 +10,12 @@
 
 #include <QCryptographicHash>
 
-#include "exchange/trust/peer_certificate.h"
+#include "exchange/trust/authority_store.h"
+#include "exchange/trust/chain_validation.h"
+#include "exchange/trust/system_authorities.h"
 #include "exchange/trust/win32/root_store.h"
 #include "test_certificates.h"
+#include "test_support.h"
 
 namespace orvanta::app {
 namespace {
@@ -82,15 +86,20 @@ private:
     bool installed_ = false;
 };
 
-TrustPolicy systemRootsPolicy() {
+// The policy the client builds, over a store of the system's authorities of
+// its own, read as the client reads it.
+TrustPolicy systemRootsPolicy(std::shared_ptr<AuthorityStore> authorities) {
     LoginSettings settings;
     settings.serviceHost = QStringLiteral("localhost");
     settings.fallbackHosts = {QStringLiteral("example.org"), QStringLiteral("www.example.org"),
                               QStringLiteral("localhost")};
-    // Nothing pinned that these certificates hash to; no roots of the
-    // policy's own: the system's store decides.
+    // Nothing pinned that these certificates hash to.
     settings.pinnedSha256 = {QByteArray(32, '\0')};
-    return TrustPolicy(settings);
+    return TrustPolicy(settings, std::move(authorities));
+}
+
+std::shared_ptr<AuthorityStore> freshSystemStore() {
+    return std::make_shared<AuthorityStore>(systemAuthoritySource());
 }
 
 bool storeHolds(const QByteArray& der) {
@@ -136,24 +145,36 @@ TEST(WindowsRootStore, AChainIsJudgedAsOnLinux) {
          Outcome::Refused,
          QStringLiteral("The certificate is self-signed, and untrusted")},
     };
-    const TrustPolicy trust = systemRootsPolicy();
     for (const Row& row : rows) {
         std::optional<InstalledRoot> installed;
         if (row.rootInstalled) {
             installed.emplace(authority().root.der());
             ASSERT_TRUE(installed->installed()) << row.what;
         }
+        const TrustPolicy trust = systemRootsPolicy(freshSystemStore());
         const CertificateVerdict verdict =
             judgePresentedChain(trust, CertificateCheck::Validating, QStringLiteral("localhost"), row.chain);
         EXPECT_EQ(verdict.outcome, row.outcome) << row.what << ": " << verdict.reason.toStdString();
         EXPECT_TRUE(verdict.reason.contains(row.reason)) << row.what << ": " << verdict.reason.toStdString();
     }
-    // Read afresh each time: taken out of the store, the authority no longer
-    // validates.
-    EXPECT_EQ(judgePresentedChain(trust, CertificateCheck::Validating, QStringLiteral("localhost"),
-                                  {authority().server.der()})
-                  .outcome,
-              Outcome::Refused);
+}
+
+// A centre's root installed while the client runs counts for its next
+// login, as on Linux: the store tells its reader of the change.
+TEST(WindowsRootStore, ARootInstalledWhileRunningCounts) {
+    const TrustPolicy trust = systemRootsPolicy(freshSystemStore());
+    const auto judged = [&] {
+        return judgePresentedChain(trust, CertificateCheck::Validating, QStringLiteral("localhost"),
+                                   {authority().server.der()})
+            .outcome;
+    };
+    ASSERT_EQ(judged(), Outcome::Refused);
+    {
+        const InstalledRoot installed(authority().root.der());
+        ASSERT_TRUE(installed.installed());
+        EXPECT_TRUE(test::waitFor([&] { return judged() == Outcome::Validated; }, 20'000));
+    }
+    EXPECT_TRUE(test::waitFor([&] { return judged() == Outcome::Refused; }, 20'000));
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ public:
 
     // The web engine's version, or nothing when it cannot run here.
     virtual std::optional<QString> runtimeVersion() = 0;
+    // How the pages reach their servers; taken when the first instance is
+    // made. False when it came too late to count.
+    virtual bool setPageProxy(const PageProxy& proxy) {
+        (void)proxy;
+        return true;
+    }
     // `created` runs once, never from inside the call, with the instance or
     // with the reason there is none.
     using Created = std::function<void(std::unique_ptr<BrowserInstance> instance, QString problem)>;

@@ -20,23 +20,56 @@ void reportOnce(const QString& problem) {
     }
 }
 
+void handOverProxy(BrowserBackend& backend, const PageProxy& proxy) {
+    if (!backend.setPageProxy(proxy)) {
+        qCWarning(lcWebview) << "the pages' proxy came after the browser had started; it does not count";
+    }
+}
+
 }  // namespace
 
+// The pages' proxy, handed to the web-engine part the first time it is found.
+struct BrowserService::ProxyHandOver {
+    std::optional<PageProxy> proxy;
+    BrowserBackend* backend = nullptr;
+};
+
+BackendSource BrowserService::handingOverTheProxy(BackendSource backends) const {
+    return [backends = std::move(backends), handOver = proxy_] {
+        BackendLookup lookup = backends ? backends() : BackendLookup{};
+        if (lookup.backend != nullptr && lookup.backend != handOver->backend) {
+            handOver->backend = lookup.backend;
+            if (handOver->proxy) {
+                handOverProxy(*lookup.backend, *handOver->proxy);
+            }
+        }
+        return lookup;
+    };
+}
+
+void BrowserService::setPageProxy(const PageProxy& proxy) {
+    proxy_->proxy = proxy;
+    if (proxy_->backend != nullptr) {
+        handOverProxy(*proxy_->backend, proxy);
+    }
+}
+
 BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engine, ReadinessRule readiness)
-    : backends_(std::move(backends)),
+    : proxy_(std::make_shared<ProxyHandOver>()),
+      backends_(handingOverTheProxy(std::move(backends))),
       engine_(std::move(engine)),
       readiness_(std::move(readiness)),
       spare_(std::make_shared<SpareInstance>(backends_, engine_, askingTheServicesRule())) {}
 
 CertificateRule BrowserService::askingTheServicesRule() const {
-    return [rule = std::weak_ptr<const CertificateRule>(certificateRule_)](
-               const QString& host, const QList<QByteArray>& derChain) {
-        const std::shared_ptr<const CertificateRule> inForce = rule.lock();
-        if (!inForce || !*inForce) {
-            return CertificateDecision{false, QStringLiteral("no certificate rule was given")};
-        }
-        return (*inForce)(host, derChain);
-    };
+    return
+        [rule = std::weak_ptr<const CertificateRule>(certificateRule_)](const PageCertificate& certificate) {
+            const std::shared_ptr<const CertificateRule> inForce = rule.lock();
+            if (!inForce || !*inForce) {
+                return CertificateDecision{false, QStringLiteral("no certificate rule was given")};
+            }
+            return (*inForce)(certificate);
+        };
 }
 
 void BrowserService::setCertificateRule(CertificateRule certificateRule) {

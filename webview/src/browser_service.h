@@ -20,6 +20,7 @@ public:
     void queryRuntimeVersion(VersionDone done) override;
     std::optional<QString> whyBrowserCannotStart() override;
     void setCertificateRule(CertificateRule certificateRule) override;
+    void setPageProxy(const PageProxy& proxy) override;
     std::shared_ptr<Controller> createController() override;
     void prepareInstance() override;
     void discardPreparedInstance() override;
@@ -28,7 +29,10 @@ private:
     // What every instance is given: it asks the rule in force at each
     // decision.
     CertificateRule askingTheServicesRule() const;
+    struct ProxyHandOver;
+    BackendSource handingOverTheProxy(BackendSource backends) const;
 
+    std::shared_ptr<ProxyHandOver> proxy_;
     BackendSource backends_;
     QPointer<QQmlEngine> engine_;
     ReadinessRule readiness_;

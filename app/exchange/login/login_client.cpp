@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSslCertificate>
 
 #include "exchange/transport/multipart_form.h"
 #include "exchange/transport/strict_utf8.h"
+#include "exchange/trust/authority_store.h"
 
 namespace orvanta::app {
 
@@ -78,18 +78,20 @@ QString kindText(Kind kind) {
     return QStringLiteral("other");
 }
 
-// The TLS both clients use: validation against the policy's roots, which
-// are the system's (loaded by Qt on demand) unless the policy names its own.
-QSslConfiguration tlsTrusting(const TrustPolicy& trust) {
+// The TLS both clients use. The chain the server presents is judged by the
+// validation the dashboard's pages share, against the authorities it read
+// off the GUI thread, and by nothing else. The TLS layer is given no
+// authority of its own (it would look roots up on disk during the
+// handshake, by rules of its own), so it objects to every chain; the hop
+// then asks the shared validation and lets the handshake go on only for a
+// chain that validates, or that the fallback's pin rule accepts. A refused
+// chain ends the handshake before any byte of the request is sent.
+QSslConfiguration loginTls() {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::SecureProtocols);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setCaCertificates({});
     tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
-    if (!trust.rootsPem().isEmpty()) {
-        // Exactly these, in place of the system's: a bundle without a
-        // readable certificate trusts nothing rather than everything.
-        tls.setCaCertificates(QSslCertificate::fromData(trust.rootsPem(), QSsl::Pem));
-    }
     return tls;
 }
 
@@ -153,11 +155,14 @@ LoginClient::LoginClient(std::shared_ptr<const TrustPolicy> trust, Limits limits
 
 void LoginClient::prepare() const {
     tls();
+    if (trust_->authorities()) {
+        trust_->authorities()->prepare();
+    }
 }
 
 const QSslConfiguration& LoginClient::tls() const {
     if (!tls_) {
-        tls_ = tlsTrusting(*trust_);
+        tls_ = loginTls();
     }
     return *tls_;
 }

@@ -63,8 +63,9 @@ public:
     // The clients of the two attempts, as the order makes them.
     std::unique_ptr<HttpClient> secureClient() const;
     std::unique_ptr<HttpClient> fallbackClient() const;
-    // Loads the TLS library now, not at the first login: it stays out of
-    // the client's start, and a moderator's typing is time enough for it.
+    // Loads the TLS library and starts reading the authorities now, not at
+    // the first login: both stay out of the client's start, and a
+    // moderator's typing is time enough for them.
     void prepare() const;
 
 private:

@@ -120,10 +120,18 @@ DecodedContent decodeContent(QByteArrayView contentEncoding, QByteArray body, qi
         return result;
     }
     if (codings.size() > 1 || (codings[0] != "gzip" && codings[0] != "x-gzip")) {
-        return failed(DecodedContent::Failure::Unsupported,
-                      QStringLiteral("it is encoded as \"%1\", but the client offers gzip only")
-                          .arg(QString::fromLatin1(
-                              contentEncoding.first(std::min<qsizetype>(contentEncoding.size(), 60)))));
+        // Named only when they are codings HTTP registers: the field could
+        // carry anything the server likes.
+        static const QList<QByteArray> kRegistered = {
+            "gzip", "x-gzip", "deflate", "compress", "x-compress", "br", "zstd", "exi", "pack200-gzip"};
+        const bool registered = std::all_of(codings.begin(), codings.end(), [](const QByteArray& coding) {
+            return kRegistered.contains(coding);
+        });
+        return failed(
+            DecodedContent::Failure::Unsupported,
+            QStringLiteral("it is encoded %1, but the client offers gzip only")
+                .arg(registered ? QStringLiteral("as \"%1\"").arg(QString::fromLatin1(codings.join(", ")))
+                                : QStringLiteral("in a coding HTTP does not register")));
     }
     // An answer without a body (to HEAD, 204, 304) has nothing to decode.
     if (body.isEmpty()) {

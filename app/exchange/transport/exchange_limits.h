@@ -15,6 +15,10 @@ struct ExchangeLimits {
     // it covers connecting, the TLS handshake, sending and waiting, across
     // redirects.
     std::chrono::milliseconds responseHead{std::chrono::seconds(30)};
+    // Once the head has come, how long the body may go without a byte: a
+    // body that still flows is read to its end, however long it takes, but
+    // one that has stopped ends the attempt.
+    std::chrono::milliseconds bodyStall{std::chrono::seconds(30)};
     // A login answer is a small JSON object; anything this large, sent or
     // decompressed, is refused rather than held in memory.
     qint64 maxBodyBytes = 16 * 1024 * 1024;

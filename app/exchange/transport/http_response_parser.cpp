@@ -11,7 +11,6 @@ namespace {
 // A chunk size line is a hexadecimal number and extensions we ignore; no
 // honest server needs more.
 constexpr qsizetype kMaxChunkSizeLine = 4096;
-constexpr qsizetype kExcerptLength = 40;
 // More decimal digits than this cannot be a length we would accept anyway.
 constexpr qsizetype kMaxLengthDigits = 18;
 constexpr qsizetype kMaxChunkSizeDigits = 15;
@@ -42,22 +41,6 @@ QByteArray trimmedBlanks(QByteArrayView text) {
         --end;
     }
     return text.sliced(begin, end - begin).toByteArray();
-}
-
-// A piece of what the server sent, fit to quote in a message: printable
-// ASCII only, short, and cut before any "=", so that no cookie or session
-// value a broken line may carry reaches a dialog.
-QString excerpt(QByteArrayView bytes) {
-    const qsizetype assignment = bytes.indexOf('=');
-    const qsizetype end = std::min(assignment < 0 ? bytes.size() : assignment, kExcerptLength);
-    QString text;
-    for (const char c : bytes.first(end)) {
-        text += (c >= 0x20 && c < 0x7f) ? QChar::fromLatin1(c) : QChar(u'?');
-    }
-    if (end < bytes.size()) {
-        text += QStringLiteral("...");
-    }
-    return QStringLiteral("\"%1\"").arg(text);
 }
 
 std::optional<qint64> parseDecimal(QByteArrayView digits) {
@@ -241,6 +224,7 @@ bool HttpResponseParser::takeLine(QByteArray& line, qsizetype maxLength, bool co
     }
     const qsizetype length = end + 1 - consumed_;
     if (countsAsHead) {
+        ++headLines_;
         headBytes_ += length;
         if (headBytes_ > limits_.maxHeadBytes) {
             return failHeadTooLarge();
@@ -262,13 +246,18 @@ bool HttpResponseParser::takeLine(QByteArray& line, qsizetype maxLength, bool co
     return true;
 }
 
+QString HttpResponseParser::headLinePosition() const {
+    return stage_ == Stage::Trailers ? QStringLiteral("line %1 of its trailer fields").arg(headLines_)
+                                     : QStringLiteral("line %1 of its head").arg(headLines_);
+}
+
 bool HttpResponseParser::readStatusLine(const QByteArray& line) {
     // "HTTP/1.1 200 OK"; the reason phrase may be missing.
     const bool versionOk =
         line.startsWith("HTTP/1.") && line.size() >= 12 && isDigit(line[7]) && line[8] == ' ';
     if (!versionOk) {
         return fail(Failure::Malformed,
-                    QStringLiteral("its status line is not HTTP/1.x (%1)").arg(excerpt(line)));
+                    QStringLiteral("its status line is not HTTP/1.x (%1)").arg(headLinePosition()));
     }
     const QByteArrayView code = QByteArrayView(line).sliced(9, 3);
     // Status codes run from 100 to 599 (RFC 9110); anything else is no answer
@@ -277,7 +266,7 @@ bool HttpResponseParser::readStatusLine(const QByteArray& line) {
                         (line.size() == 12 || line[12] == ' ');
     if (!codeOk) {
         return fail(Failure::Malformed,
-                    QStringLiteral("its status code is not valid (%1)").arg(excerpt(line)));
+                    QStringLiteral("its status code is not valid (%1)").arg(headLinePosition()));
     }
     head_ = HttpResponseHead{};
     http10_ = line[7] == '0';
@@ -314,11 +303,12 @@ bool HttpResponseParser::readHeaderLine(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) {
         return fail(Failure::Malformed,
-                    QStringLiteral("a header line is not \"name: value\" (%1)").arg(excerpt(line)));
+                    QStringLiteral("a header line is not \"name: value\" (%1)").arg(headLinePosition()));
     }
     const QByteArrayView name = QByteArrayView(line).first(colon);
     if (!std::all_of(name.begin(), name.end(), isTokenChar)) {
-        return fail(Failure::Malformed, QStringLiteral("a header name is not valid (%1)").arg(excerpt(name)));
+        return fail(Failure::Malformed,
+                    QStringLiteral("a header name is not valid (%1)").arg(headLinePosition()));
     }
     if (++headerFields_ > limits_.maxHeaderFields) {
         return fail(Failure::TooLarge,
@@ -393,9 +383,18 @@ bool HttpResponseParser::frameByTransferCoding(const QByteArray& transferEncodin
         }
     }
     if (codings != QList<QByteArray>{"chunked"}) {
+        // Named only when they are codings HTTP registers: the field could
+        // carry anything the server likes.
+        static const QList<QByteArray> kRegistered = {
+            "chunked", "compress", "deflate", "gzip", "identity", "x-compress", "x-gzip", "br", "trailers"};
+        const bool registered = std::all_of(codings.begin(), codings.end(), [](const QByteArray& coding) {
+            return kRegistered.contains(coding);
+        });
         return fail(Failure::Malformed,
-                    QStringLiteral("it uses the transfer coding %1, which the client cannot read")
-                        .arg(excerpt(transferEncoding)));
+                    QStringLiteral("it uses %1, which the client cannot read")
+                        .arg(registered ? QStringLiteral("the transfer coding \"%1\"")
+                                              .arg(QString::fromLatin1(codings.join(", ")))
+                                        : QStringLiteral("a transfer coding HTTP does not register")));
     }
     framing_ = Framing::Chunked;
     stage_ = Stage::ChunkSize;
@@ -412,14 +411,10 @@ bool HttpResponseParser::frameByContentLength(const QByteArray& contentLength) {
             if (digits.size() > kMaxLengthDigits && std::all_of(digits.begin(), digits.end(), isDigit)) {
                 return failBodyTooLarge();
             }
-            return fail(
-                Failure::Malformed,
-                QStringLiteral("its content-length is not a number (%1)").arg(excerpt(contentLength)));
+            return fail(Failure::Malformed, QStringLiteral("its content-length is not a number"));
         }
         if (length && *length != *value) {
-            return fail(
-                Failure::Malformed,
-                QStringLiteral("it declares different content-lengths (%1)").arg(excerpt(contentLength)));
+            return fail(Failure::Malformed, QStringLiteral("it declares different content-lengths"));
         }
         length = value;
     }
@@ -460,7 +455,8 @@ bool HttpResponseParser::readChunkSize(const QByteArray& line) {
     }
     if (digits == 0 || (rest < line.size() && line[rest] != ';')) {
         return fail(Failure::Malformed,
-                    QStringLiteral("a chunk size is not a hexadecimal number (%1)").arg(excerpt(line)));
+                    QStringLiteral("a chunk size is not a hexadecimal number (at byte %1 of its body)")
+                        .arg(body_.size()));
     }
     if (size > limits_.maxBodyBytes - body_.size()) {
         return failBodyTooLarge();
@@ -468,6 +464,7 @@ bool HttpResponseParser::readChunkSize(const QByteArray& line) {
     if (size == 0) {
         stage_ = Stage::Trailers;
         headerFields_ = 0;
+        headLines_ = 0;
         return true;
     }
     remaining_ = size;

@@ -96,6 +96,9 @@ private:
     bool fail(Failure failure, QString problem);
     bool failHeadTooLarge();
     bool failBodyTooLarge();
+    // Where a faulty line of the head is, for the error, which never quotes
+    // what the server sent (a broken line may carry a cookie's value).
+    QString headLinePosition() const;
 
     HttpParserLimits limits_;
     bool answersHeadRequest_;
@@ -113,6 +116,9 @@ private:
     qsizetype consumed_ = 0;
     qsizetype scanned_ = 0;
     qsizetype headBytes_ = 0;
+    // Lines of the head taken so far, or of the trailer fields once the
+    // last chunk has come.
+    int headLines_ = 0;
     int headerFields_ = 0;
     // An HTTP/1.0 answer knows no transfer codings.
     bool http10_ = false;

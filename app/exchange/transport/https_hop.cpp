@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "exchange/transport/redirect_rule.h"
-#include "exchange/trust/peer_certificate.h"
+#include "exchange/trust/chain_validation.h"
 
 namespace orvanta::app {
 
@@ -38,6 +38,16 @@ bool isTlsError(QAbstractSocket::SocketError error) {
            error == QAbstractSocket::SslInvalidUserDataError;
 }
 
+// The chain the server presented, each certificate's DER bytes, its own first.
+QList<QByteArray> derChainOf(const QList<QSslCertificate>& chain) {
+    QList<QByteArray> ders;
+    ders.reserve(chain.size());
+    for (const QSslCertificate& certificate : chain) {
+        ders.append(certificate.toDer());
+    }
+    return ders;
+}
+
 std::chrono::milliseconds remainingOf(const QDeadlineTimer& deadline) {
     return std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(deadline.remainingTimeAsDuration()));
 }
@@ -50,12 +60,13 @@ HttpsHop::HttpsHop(HopSettings settings, HttpRequest request)
       host_(request_.url.host()),
       port_(static_cast<quint16>(request_.url.port(kHttpsPort))),
       parser_(HttpParserLimits{.maxBodyBytes = settings_.limits.maxBodyBytes}, request_.method == "HEAD") {
-    for (QTimer* timer : {&connectionTimer_, &headTimer_}) {
+    for (QTimer* timer : {&connectionTimer_, &headTimer_, &bodyTimer_}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
     }
     connect(&connectionTimer_, &QTimer::timeout, this, &HttpsHop::onConnectionLimit);
     connect(&headTimer_, &QTimer::timeout, this, &HttpsHop::onResponseHeadLimit);
+    connect(&bodyTimer_, &QTimer::timeout, this, &HttpsHop::onBodyStalled);
 }
 
 HttpsHop::~HttpsHop() {
@@ -111,8 +122,12 @@ void HttpsHop::onConnected() {
     phase_ = Phase::Handshaking;
 }
 
-PeerCertificate HttpsHop::peerCertificate(const QList<QSslError>& errors) const {
-    return describePeer(socket_->peerCertificate(), errors);
+const CertificateVerdict& HttpsHop::judgePeer() {
+    if (!outcome_.certificate) {
+        outcome_.certificate = judgePresentedChain(*settings_.trust, settings_.check, host_,
+                                                   derChainOf(socket_->peerCertificateChain()));
+    }
+    return *outcome_.certificate;
 }
 
 void HttpsHop::onSslErrors(const QList<QSslError>& errors) {
@@ -120,8 +135,9 @@ void HttpsHop::onSslErrors(const QList<QSslError>& errors) {
         return;
     }
     onConnected();
-    outcome_.certificate = settings_.trust->judgeCertificate(settings_.check, host_, peerCertificate(errors));
-    if (outcome_.certificate->accepted()) {
+    // The TLS layer trusts no authority of its own (see the login's TLS
+    // configuration): the shared validation decides, within the handshake.
+    if (judgePeer().accepted()) {
         // Exactly these errors, for this connection only.
         socket_->ignoreSslErrors(errors);
     }
@@ -132,18 +148,14 @@ void HttpsHop::onEncrypted() {
         return;
     }
     onConnected();
-    // The library validated the certificate (or the pin rule has already
-    // accepted it): the names are still ours to check.
-    if (!outcome_.certificate || !outcome_.certificate->accepted()) {
-        outcome_.certificate = settings_.trust->judgeCertificate(settings_.check, host_, peerCertificate({}));
-        if (!outcome_.certificate->accepted()) {
-            // Our last handshake message still goes out, so the server sees
-            // a finished handshake and then the client leave without a
-            // request, rather than a handshake cut off at random.
-            socket_->flush();
-            failWith(Kind::Tls, refusedCertificate());
-            return;
-        }
+    // Judged already, unless the TLS layer raised no objection to judge.
+    if (!judgePeer().accepted()) {
+        // Our last handshake message still goes out, so the server sees a
+        // finished handshake and then the client leave without a request,
+        // rather than a handshake cut off at random.
+        socket_->flush();
+        failWith(Kind::Tls, refusedCertificate());
+        return;
     }
     phase_ = Phase::Sending;
     socket_->write(encodeRequest(request_));
@@ -170,6 +182,9 @@ void HttpsHop::readAnswer() {
     if (phase_ == Phase::Sending || phase_ == Phase::AwaitingHead) {
         phase_ = Phase::ReadingHead;
     }
+    if (phase_ == Phase::ReadingBody) {
+        bodyTimer_.start(settings_.limits.bodyStall);
+    }
     parser_.feed(bytes);
     checkAnswer();
 }
@@ -189,6 +204,7 @@ void HttpsHop::checkAnswer() {
     if (parser_.headComplete() && phase_ != Phase::ReadingBody) {
         phase_ = Phase::ReadingBody;
         headTimer_.stop();
+        bodyTimer_.start(settings_.limits.bodyStall);
         // The client follows a redirect on a new connection; its body is
         // not needed.
         if (isFollowedRedirect(parser_.head().statusCode, parser_.head().value("location"))) {
@@ -291,6 +307,17 @@ void HttpsHop::onResponseHeadLimit() {
                                 .arg(hostAndPort(), describeLimit(settings_.limits.responseHead), progress));
 }
 
+void HttpsHop::onBodyStalled() {
+    if (phase_ != Phase::ReadingBody) {
+        return;
+    }
+    failWith(Kind::Timeout,
+             QStringLiteral("Response time-out: the answer from %1 stopped coming: no byte of its "
+                            "body for %2 (%3 bytes of it came)")
+                 .arg(hostAndPort(), describeLimit(settings_.limits.bodyStall))
+                 .arg(parser_.body().size()));
+}
+
 void HttpsHop::failWith(ExchangeError::Kind kind, const QString& description,
                         const QString& transportReport) {
     outcome_.error = ExchangeError(kind, description.toStdString(), transportReport.toStdString());
@@ -307,6 +334,7 @@ void HttpsHop::finish() {
     phase_ = Phase::Done;
     connectionTimer_.stop();
     headTimer_.stop();
+    bodyTimer_.stop();
     if (socket_) {
         // Nothing more is read or written; the connection goes as soon as
         // control is back in the event loop, not inside the socket's own

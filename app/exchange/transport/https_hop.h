@@ -85,8 +85,10 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onConnectionLimit();
     void onResponseHeadLimit();
+    void onBodyStalled();
 
-    PeerCertificate peerCertificate(const QList<QSslError>& errors) const;
+    // How the chain the server presented is judged, once per hop.
+    const CertificateVerdict& judgePeer();
     void readAnswer();
     void endOfAnswer();
     void checkAnswer();
@@ -110,6 +112,8 @@ private:
     std::unique_ptr<QSslSocket> socket_;
     QTimer connectionTimer_;
     QTimer headTimer_;
+    // Restarted by every byte of the body.
+    QTimer bodyTimer_;
     HttpResponseParser parser_;
     HopOutcome outcome_;
 };

@@ -1,5 +1,7 @@
 #include "exchange/transport/proxy_choice.h"
 
+#include <algorithm>
+
 namespace orvanta::app {
 
 namespace {
@@ -40,54 +42,14 @@ QString entryHost(QString entry) {
     return entry;
 }
 
-}  // namespace
-
-bool noProxyMatches(const QString& noProxyList, const QString& host) {
-    const QString target = stripBrackets(host).toLower();
-    if (target.isEmpty()) {
-        return false;
-    }
-    for (QString entry : noProxyList.split(u',', Qt::SkipEmptyParts)) {
-        entry = entry.trimmed().toLower();
-        if (entry == u"*") {
-            return true;
-        }
-        if (entry.startsWith(u"*.")) {
-            entry.remove(0, 1);
-        }
-        if (entry.startsWith(u'.')) {
-            entry.remove(0, 1);
-        }
-        entry = entryHost(entry);
-        if (entry.isEmpty()) {
-            continue;
-        }
-        if (target == entry || target.endsWith(u'.' + entry)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-ProxyChoice proxyForUrl(const QUrl& url, const EnvironmentLookup& environment) {
-    const QString scheme = url.scheme().toLower();
-    Setting named;
-    QString variable;
-    if (scheme == u"http") {
-        variable = QStringLiteral("http_proxy");
-        named = firstSet(environment, {"http_proxy"});
-    } else if (scheme == u"https") {
-        variable = QStringLiteral("https_proxy");
-        named = firstSet(environment, {"https_proxy", "HTTPS_PROXY"});
-    }
+// The proxy a variable's value names; direct when it is empty.
+ProxyChoice proxyNamedBy(const Setting& named, const QString& variable) {
     ProxyChoice choice;
     choice.variable = named.variable;
     QString setting = named.value;
-    if (setting.isEmpty() ||
-        noProxyMatches(firstSet(environment, {"no_proxy", "NO_PROXY"}).value, url.host())) {
+    if (setting.isEmpty()) {
         return choice;
     }
-
     if (!setting.contains(u"://")) {
         setting.prepend(u"http://");
     }
@@ -119,6 +81,74 @@ ProxyChoice proxyForUrl(const QUrl& url, const EnvironmentLookup& environment) {
     choice.user = proxyUrl.userName(QUrl::FullyDecoded);
     choice.password = proxyUrl.password(QUrl::FullyDecoded);
     return choice;
+}
+
+QString noProxyList(const EnvironmentLookup& environment) {
+    return firstSet(environment, {"no_proxy", "NO_PROXY"}).value;
+}
+
+}  // namespace
+
+QStringList noProxyHosts(const QString& noProxyList) {
+    QStringList hosts;
+    for (QString entry : noProxyList.split(u',', Qt::SkipEmptyParts)) {
+        entry = entry.trimmed().toLower();
+        if (entry == u"*") {
+            hosts << entry;
+            continue;
+        }
+        if (entry.startsWith(u"*.")) {
+            entry.remove(0, 1);
+        }
+        if (entry.startsWith(u'.')) {
+            entry.remove(0, 1);
+        }
+        entry = entryHost(entry);
+        if (!entry.isEmpty()) {
+            hosts << entry;
+        }
+    }
+    return hosts;
+}
+
+bool noProxyMatches(const QString& noProxyList, const QString& host) {
+    const QString target = stripBrackets(host).toLower();
+    if (target.isEmpty()) {
+        return false;
+    }
+    const QStringList hosts = noProxyHosts(noProxyList);
+    return std::any_of(hosts.begin(), hosts.end(), [&target](const QString& entry) {
+        return entry == u"*" || target == entry || target.endsWith(u'.' + entry);
+    });
+}
+
+ProxyChoice proxyForUrl(const QUrl& url, const EnvironmentLookup& environment) {
+    const QString scheme = url.scheme().toLower();
+    Setting named;
+    QString variable;
+    if (scheme == u"http") {
+        variable = QStringLiteral("http_proxy");
+        named = firstSet(environment, {"http_proxy"});
+    } else if (scheme == u"https") {
+        variable = QStringLiteral("https_proxy");
+        named = firstSet(environment, {"https_proxy", "HTTPS_PROXY"});
+    }
+    if (!named.value.isEmpty() && noProxyMatches(noProxyList(environment), url.host())) {
+        ProxyChoice direct;
+        direct.variable = named.variable;
+        return direct;
+    }
+    return proxyNamedBy(named, variable);
+}
+
+HttpsRoute httpsRoute(const EnvironmentLookup& environment) {
+    HttpsRoute route;
+    route.proxy =
+        proxyNamedBy(firstSet(environment, {"https_proxy", "HTTPS_PROXY"}), QStringLiteral("https_proxy"));
+    if (route.proxy.type != ProxyChoice::Type::Direct) {
+        route.directHosts = noProxyHosts(noProxyList(environment));
+    }
+    return route;
 }
 
 }  // namespace orvanta::app

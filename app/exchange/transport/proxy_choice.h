@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 
@@ -36,5 +37,19 @@ ProxyChoice proxyForUrl(const QUrl& url, const EnvironmentLookup& environment);
 // it lies under (a leading "." or "*." is optional). Ports in entries are
 // ignored.
 bool noProxyMatches(const QString& noProxyList, const QString& host);
+
+// The hosts of a `no_proxy` list as noProxyMatches reads them: each names
+// itself and every host under it (in lower case, without a leading "." or
+// "*.", a port or brackets); "*" names all.
+QStringList noProxyHosts(const QString& noProxyList);
+
+// How HTTPS requests to any host go, by the same variables and rules as
+// proxyForUrl: through `proxy`, except to the hosts `directHosts` names.
+// The dashboard's pages go this way, as the login does.
+struct HttpsRoute {
+    ProxyChoice proxy;
+    QStringList directHosts;
+};
+HttpsRoute httpsRoute(const EnvironmentLookup& environment);
 
 }  // namespace orvanta::app

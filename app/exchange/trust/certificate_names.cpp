@@ -115,7 +115,9 @@ Address ipv6Address(const WrittenIpv6& written) {
     return address;
 }
 
-std::optional<Address> parseIpAddress(QStringView text) {
+}  // namespace
+
+std::optional<Address> ipAddressBytes(QStringView text) {
     if (text.startsWith(u'[') && text.endsWith(u']')) {
         text = text.mid(1, text.size() - 2);
     }
@@ -135,7 +137,7 @@ std::optional<Address> parseIpAddress(QStringView text) {
     return ipv6Address(*written);
 }
 
-QString normalisedName(const QString& name) {
+QString comparableHostName(const QString& name) {
     QString ascii = QString::fromLatin1(QUrl::toAce(name)).toLower();
     if (ascii.isEmpty()) {
         // Not a name IDNA can express; compare it as it is.
@@ -147,8 +149,10 @@ QString normalisedName(const QString& name) {
     return ascii;
 }
 
+namespace {
+
 bool patternMatches(const QString& rawPattern, const QString& host) {
-    const QString pattern = normalisedName(rawPattern);
+    const QString pattern = comparableHostName(rawPattern);
     if (pattern.isEmpty()) {
         return false;
     }
@@ -173,22 +177,55 @@ bool certificateNamesHost(const CertificateNames& names, const QString& host) {
     if (host.isEmpty()) {
         return false;
     }
-    if (const std::optional<Address> address = parseIpAddress(host)) {
+    if (const std::optional<Address> address = ipAddressBytes(host)) {
         for (const QString& entry : names.ipAddresses) {
-            if (parseIpAddress(entry) == address) {
+            if (ipAddressBytes(entry) == address) {
                 return true;
             }
         }
         return false;
     }
-    const QString name = normalisedName(host);
+    const QString name = comparableHostName(host);
     if (name.isEmpty()) {
         return false;
     }
-    const bool hasAlternativeNames = !names.dnsNames.isEmpty() || !names.ipAddresses.isEmpty();
-    const QStringList& candidates = hasAlternativeNames ? names.dnsNames : names.commonNames;
-    return std::any_of(candidates.begin(), candidates.end(),
+    return std::any_of(names.dnsNames.begin(), names.dnsNames.end(),
                        [&name](const QString& pattern) { return patternMatches(pattern, name); });
+}
+
+bool hostInDnsSubtree(const QString& host, const QString& base) {
+    const QString name = comparableHostName(host);
+    QString subtree = comparableHostName(base);
+    if (subtree.isEmpty()) {
+        return true;
+    }
+    if (subtree.startsWith(u'.')) {
+        return name.endsWith(subtree) && name.size() > subtree.size();
+    }
+    return name == subtree || name.endsWith(u'.' + subtree);
+}
+
+bool addressInSubtree(const Address& address, const QByteArray& subtree) {
+    const auto bytes = reinterpret_cast<const unsigned char*>(subtree.constData());
+    static constexpr Address kMappedPrefix{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    const bool mapped = std::equal(kMappedPrefix.begin(), kMappedPrefix.begin() + 12, address.begin());
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    if (subtree.size() == 8 && mapped) {
+        offset = 12;
+        length = 4;
+    } else if (subtree.size() == 32) {
+        length = 16;
+    } else {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char mask = bytes[length + i];
+        if ((address[offset + i] & mask) != (bytes[i] & mask)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace orvanta::app

@@ -133,6 +133,22 @@ LoginSettings parseBuiltIn(const LoginSettingsTexts& texts,
     return settings;
 }
 
+// A refused value as a problem quotes it: without the user information a
+// host in it may carry ("user:password@host", up to the last "@" of each
+// item), which goes no further than the variable.
+QString quotedValue(const QString& value) {
+    QStringList items = value.split(u',');
+    for (QString& item : items) {
+        const qsizetype scheme = item.indexOf(QStringLiteral("://"));
+        const qsizetype begin = scheme < 0 ? 0 : scheme + 3;
+        const qsizetype at = item.lastIndexOf(u'@');
+        if (at >= begin) {
+            item = item.left(begin) + QStringLiteral("<credentials removed>") + item.mid(at);
+        }
+    }
+    return u'"' + items.join(u',') + u'"';
+}
+
 QString urlHint(const QString& value) {
     return looksLikeUrl(value) ? QStringLiteral(": give a host name, not a URL") : QString();
 }
@@ -165,8 +181,8 @@ LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& bui
         if (const QString host = parseServiceHost(value); !host.isEmpty()) {
             serviceHost = host;
         } else {
-            report(QStringLiteral("%1 is not a host name with an optional port: \"%2\"%3; using %4")
-                       .arg(QLatin1StringView(kServiceHostVariable), value, urlHint(value),
+            report(QStringLiteral("%1 is not a host name with an optional port: %2%3; using %4")
+                       .arg(QLatin1StringView(kServiceHostVariable), quotedValue(value), urlHint(value),
                             settings.serviceHost));
         }
     }
@@ -181,9 +197,9 @@ LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& bui
             for (const QString& item : value.split(u',')) {
                 hint = hint.isEmpty() ? urlHint(item.trimmed()) : hint;
             }
-            report(QStringLiteral("%1 must be three host names separated by commas: \"%2\"%3; keeping the "
+            report(QStringLiteral("%1 must be three host names separated by commas: %2%3; keeping the "
                                   "built-in hosts")
-                       .arg(QLatin1StringView(kFallbackHostsVariable), value, hint));
+                       .arg(QLatin1StringView(kFallbackHostsVariable), quotedValue(value), hint));
         }
     }
 
@@ -230,9 +246,9 @@ LoadedLoginSettings loadLoginSettingsWithOrigins(const BuiltInLoginSettings& bui
             settings.pinnedSha256 = std::move(pins);
             loaded.pinnedSha256 = SettingOrigin::Environment;
         } else {
-            report(QStringLiteral("%1 must be SHA-256 fingerprints in hex separated by commas: \"%2\"; no "
+            report(QStringLiteral("%1 must be SHA-256 fingerprints in hex separated by commas: %2; no "
                                   "certificate from it is pinned")
-                       .arg(QLatin1StringView(kPinnedVariable), value));
+                       .arg(QLatin1StringView(kPinnedVariable), quotedValue(value)));
         }
     }
     return loaded;

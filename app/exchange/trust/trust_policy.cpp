@@ -7,30 +7,14 @@
 
 namespace orvanta::app {
 
-namespace {
-
-// "the certificate names elsewhere.test, not localhost"
-QString namesProblem(const CertificateNames& names, const QString& host) {
-    QStringList named = names.dnsNames + names.ipAddresses;
-    if (named.isEmpty()) {
-        named = names.commonNames;
-    }
-    if (named.isEmpty()) {
-        return QStringLiteral("the certificate names no host");
-    }
-    return QStringLiteral("the certificate names %1, not %2").arg(named.join(QStringLiteral(", ")), host);
-}
-
-}  // namespace
-
 QString fingerprintText(const QByteArray& sha256) {
     return QString::fromLatin1(sha256.toHex(':').toUpper());
 }
 
-TrustPolicy::TrustPolicy(const LoginSettings& settings)
+TrustPolicy::TrustPolicy(const LoginSettings& settings, std::shared_ptr<AuthorityStore> authorities)
     : fallbackHosts_(settings.fallbackHosts),
       pinnedSha256_(settings.pinnedSha256),
-      rootsPem_(settings.trustedRootsPem) {}
+      authorities_(std::move(authorities)) {}
 
 bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
     // The markers are exact and case-sensitive: they catch a TLS failure that
@@ -45,29 +29,19 @@ bool TrustPolicy::mayRetryWithFallback(const ExchangeError& error) const {
 }
 
 CertificateVerdict TrustPolicy::judgeCertificate(CertificateCheck check, const QString& host,
-                                                 const PeerCertificate& peer) const {
+                                                 const ChainFindings& findings) const {
     CertificateVerdict verdict;
     verdict.host = host;
-    verdict.sha256 = QCryptographicHash::hash(peer.der, QCryptographicHash::Sha256);
+    verdict.sha256 = QCryptographicHash::hash(findings.leafDer, QCryptographicHash::Sha256);
 
-    QStringList problems = peer.validationErrors;
-    if (peer.leafIsAuthority) {
-        problems.append(QStringLiteral("the certificate is a certificate authority's, not a server's"));
-    }
-    // The names are ours alone to check: the TLS library's own host-name
-    // objection is left out (it lets a common name count beside subject
-    // alternative names), so a connection and a chain a browser reports are
-    // refused for the same names in the same words.
-    if (!certificateNamesHost(peer.names, host)) {
-        problems.append(namesProblem(peer.names, host));
-    }
+    QStringList problems = findings.problems;
     if (problems.isEmpty()) {
         verdict.outcome = CertificateVerdict::Outcome::Validated;
         verdict.reason = QStringLiteral("validated against the trusted roots");
         return verdict;
     }
     if (check == CertificateCheck::Fallback) {
-        if (!peer.der.isEmpty() && pinsFingerprint(host, verdict.sha256)) {
+        if (!findings.leafDer.isEmpty() && pinsFingerprint(host, verdict.sha256)) {
             verdict.outcome = CertificateVerdict::Outcome::Pinned;
             verdict.reason = QStringLiteral("pinned for the fallback host %1").arg(host);
             return verdict;

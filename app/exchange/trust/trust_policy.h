@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <QUrl>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "exchange/api_result.h"
-#include "exchange/trust/certificate_names.h"
 #include "exchange/trust/login_settings.h"
 
 namespace orvanta::app {
@@ -23,18 +23,20 @@ enum class CertificateCheck {
     Fallback,
 };
 
-// A server certificate as the TLS layer saw it on one connection.
-struct PeerCertificate {
-    // The leaf certificate's DER bytes as the server sent them.
-    QByteArray der;
-    CertificateNames names;
-    // The TLS library's objections (chain, dates); empty when it validated
-    // the certificate. The names are the policy's to check.
-    QStringList validationErrors;
-    // The certificate says it is a certificate authority's (basic
-    // constraints CA:TRUE): no server's certificate validates as one.
-    bool leafIsAuthority = false;
+// What the validation of a certificate chain found (chain_validation.h):
+// the one routine the login's connections and the dashboard's pages share.
+struct ChainFindings {
+    // The first certificate of the chain as the server sent it, whose
+    // fingerprint is pinned and reported.
+    QByteArray leafDer;
+    // Why the chain does not validate for the host, each for a person to
+    // read; none when it validates.
+    QStringList problems;
+
+    bool validated() const { return problems.isEmpty(); }
 };
+
+class AuthorityStore;
 
 // How the certificate of one connection was judged.
 struct CertificateVerdict {
@@ -62,15 +64,17 @@ struct HopRecord {
 };
 
 // Everything that decides which servers the client trusts: the three fallback
-// hosts, the pinned certificates and the roots the validating client trusts.
-// Built once at start from the settings and handed to every component that
-// opens a connection (the login exchange and the dashboard's browser), so the
-// same rule holds everywhere. Pure: the transport turns it into its TLS
-// configuration.
+// hosts, the pinned certificates and the authorities every chain is
+// validated against. Built once at start from the settings (authority_store.h
+// makes the application's) and handed to every component that opens a
+// connection (the login exchange, the dashboard's browser and the check), so
+// the same rule holds everywhere. The rules here are pure; the validation
+// itself is chain_validation.h's.
 class TrustPolicy {
 public:
-    // The settings' fallback hosts, pins and trusted roots.
-    explicit TrustPolicy(const LoginSettings& settings);
+    // The settings' fallback hosts and pins, and the authorities a chain is
+    // validated against (none: every chain is refused).
+    explicit TrustPolicy(const LoginSettings& settings, std::shared_ptr<AuthorityStore> authorities = {});
 
     // May this failure of the validating attempt be retried, once, with the
     // fallback client? Any TLS-layer failure, or a failure whose transport
@@ -84,15 +88,14 @@ public:
     // peer sent is pinned.
     bool acceptsFailedCertificate(const QString& host, const QByteArray& derCertificate) const;
 
-    // The one rule for every connection of every hop: validated by the
-    // library and naming the host; or else, for the fallback client only,
-    // accepted by the pin rule.
+    // The one rule for every certificate of every hop and page: the chain
+    // validated for the host; or else, for the fallback client only, the
+    // leaf accepted by the pin rule.
     CertificateVerdict judgeCertificate(CertificateCheck check, const QString& host,
-                                        const PeerCertificate& peer) const;
+                                        const ChainFindings& findings) const;
 
-    // The authorities the validating client trusts, as PEM; empty means the
-    // system's roots.
-    const QByteArray& rootsPem() const { return rootsPem_; }
+    // Where the authorities come from; null for a policy that has none.
+    const std::shared_ptr<AuthorityStore>& authorities() const { return authorities_; }
 
 private:
     bool isFallbackHost(const QString& host) const;
@@ -100,7 +103,7 @@ private:
 
     std::array<QString, 3> fallbackHosts_;
     std::vector<QByteArray> pinnedSha256_;
-    QByteArray rootsPem_;
+    std::shared_ptr<AuthorityStore> authorities_;
 };
 
 }  // namespace orvanta::app

@@ -1,6 +1,7 @@
 #include "login/answer/body_mask.h"
 
 #include "login/answer/escaped_text.h"
+#include "login/answer/html_references.h"
 #include "login/answer/password_mask.h"
 
 #include <QStringView>
@@ -87,10 +88,21 @@ std::optional<char16_t> numericEntityAt(QStringView text, qsizetype at, qsizetyp
     return static_cast<char16_t>(code);
 }
 
+// An HTML named reference (&lowbar;, &UnderBar;) at `at` that stands for one
+// character of the Basic Multilingual Plane.
+std::optional<char16_t> namedEntityAt(QStringView text, qsizetype at, qsizetype& length) {
+    const html_references::NamedReference* reference = html_references::referenceAt(text, at);
+    if (reference == nullptr || reference->second != 0 || reference->first > 0xffff) {
+        return std::nullopt;
+    }
+    length = 1 + reference->name.size();
+    return static_cast<char16_t>(reference->first);
+}
+
 // The body's character at `at`, reading an escape as the character it stands
-// for: JSON's \uXXXX (at any level of quoting), an HTML numeric reference or
-// a percent-encoded ASCII byte; nullopt past the end. `length` gets how many
-// characters of the body it took.
+// for: JSON's \uXXXX (at any level of quoting), an HTML numeric or named
+// reference or a percent-encoded ASCII byte; nullopt past the end. `length`
+// gets how many characters of the body it took.
 std::optional<QChar> readChar(QStringView text, qsizetype at, qsizetype& length) {
     if (at >= text.size()) {
         return std::nullopt;
@@ -101,6 +113,9 @@ std::optional<QChar> readChar(QStringView text, qsizetype at, qsizetype& length)
         }
     } else if (text[at] == u'&') {
         if (const std::optional<char16_t> unit = numericEntityAt(text, at, length)) {
+            return QChar(*unit);
+        }
+        if (const std::optional<char16_t> unit = namedEntityAt(text, at, length)) {
             return QChar(*unit);
         }
     } else if (text[at] == u'%') {
@@ -135,15 +150,55 @@ std::optional<qsizetype> matchSecretName(QStringView text, qsizetype at) {
     return std::nullopt;
 }
 
-// The quotation marks a name or a value may stand in: plain, JSON quoted
-// inside JSON (once or twice), HTML entities, a JSON escape.
-constexpr std::array<QStringView, 8> kQuotes{u"\\\\\\\"", u"\\\"",  u"\"",    u"'",
-                                             u"&quot;",   u"&#34;", u"&#39;", u"\\u0022"};
+// Whether a name may begin at `at`. Inside a run of backslashes only its
+// first counts: reading a long run again from each of its backslashes would
+// make a body of them cost as many times as the run is long.
+bool mayStartName(QStringView text, qsizetype at) {
+    return QStringView(u"sSpP\\&%").contains(text[at]) &&
+           (text[at] != u'\\' || at == 0 || text[at - 1] != u'\\');
+}
 
-std::optional<QStringView> quoteAt(QStringView text, qsizetype at) {
-    for (QStringView quote : kQuotes) {
-        if (startsWithNoCaseAt(text, at, quote)) {
-            return quote;
+// A quotation mark a name or a value may stand in: plain or single; a double
+// one behind the backslashes of JSON quoted inside JSON, however deep
+// (`backslashes` of them: 1, 3, 7, ...); one written as a JSON \u0022 escape
+// or an HTML reference.
+struct Quote {
+    qsizetype length = 0;
+    // For the double quote behind backslashes: how many there are (0 for a
+    // plain one); -1 for the other spellings, which close as they open.
+    qsizetype backslashes = -1;
+};
+
+std::optional<Quote> quoteAt(QStringView text, qsizetype at) {
+    if (at >= text.size()) {
+        return std::nullopt;
+    }
+    const QChar c = text[at];
+    if (c == u'"') {
+        return Quote{1, 0};
+    }
+    if (c == u'\'') {
+        return Quote{1, -1};
+    }
+    if (c == u'\\') {
+        const qsizetype run = escaped_text::backslashRun(text, at);
+        if (at + run < text.size() && text[at + run] == u'"' && escaped_text::isQuoteRun(run)) {
+            return Quote{run + 1, run};
+        }
+        qsizetype length = 0;
+        if (const std::optional<char16_t> unit = jsonEscapeAt(text, at, length); unit && *unit == u'"') {
+            return Quote{length, -1};
+        }
+        return std::nullopt;
+    }
+    if (c == u'&') {
+        qsizetype length = 0;
+        std::optional<char16_t> unit = numericEntityAt(text, at, length);
+        if (!unit) {
+            unit = namedEntityAt(text, at, length);
+        }
+        if (unit && (*unit == u'"' || *unit == u'\'')) {
+            return Quote{length, -1};
         }
     }
     return std::nullopt;
@@ -158,22 +213,27 @@ qsizetype backslashesBefore(QStringView text, qsizetype at) {
 }
 
 // Where the quoted text that begins at `from` ends (the position of its
-// closing quote), or the end of the body when it never closes.
-qsizetype closingQuote(QStringView text, qsizetype from, QStringView quote) {
-    if (!quote.endsWith(u'"') || quote.startsWith(u'&')) {
-        const qsizetype found = text.indexOf(quote, from, Qt::CaseInsensitive);
+// closing quote), or the end of the body when it never closes. `opening` is
+// the quote as the body spells it at `openedAt`.
+qsizetype closingQuote(QStringView text, qsizetype openedAt, const Quote& opening) {
+    const qsizetype from = openedAt + opening.length;
+    if (opening.backslashes < 0) {
+        const qsizetype found =
+            text.indexOf(text.sliced(openedAt, opening.length), from, Qt::CaseInsensitive);
         return found < 0 ? text.size() : found;
     }
-    // A double quote preceded by `depth` backslashes: the closing one is the
-    // first whose backslashes do not escape it at that level of quoting.
-    const qsizetype depth = quote.size() - 1;
+    // A double quote behind `depth` backslashes (2^k - 1 at level k). Behind
+    // more, it is a quote one level further in (or after an escaped
+    // backslash, 2^k of them each); behind fewer, it ends an outer level and
+    // so the value too.
+    const qsizetype depth = opening.backslashes;
+    const qsizetype period = 2 * (depth + 1);
     for (qsizetype at = from; at < text.size(); ++at) {
-        if (text[at] != u'"' || at - depth < from) {
+        if (text[at] != u'"') {
             continue;
         }
-        const qsizetype run = backslashesBefore(text, at);
-        const bool closes = depth == 0 ? run % 2 == 0 : run <= depth || (run - depth) % 4 == 0;
-        if (closes) {
+        const qsizetype run = std::min(backslashesBefore(text, at), at - from);
+        if (run < depth || (run - depth) % period == 0) {
             return at - std::min(run, depth);
         }
     }
@@ -213,14 +273,29 @@ qsizetype bareValueEnd(QStringView text, qsizetype from) {
     while (at < text.size()) {
         const QChar c = text[at];
         if (isSpace(c) || QStringView(u",;&<>)}]\"'").contains(c) ||
-            (at > from && matchSecretName(text, at))) {
+            (at > from && mayStartName(text, at) && matchSecretName(text, at))) {
             break;
         }
         if (c == u'\\') {
-            if (at + 1 < text.size() && QStringView(u"\"nrtbf").contains(text[at + 1])) {
+            // Escaped backslashes belong to the value; an odd run escapes the
+            // character after it, and one before a quote or a control
+            // character's letter ends a value inside a JSON string.
+            const qsizetype run = escaped_text::backslashRun(text, at);
+            if (run % 2 == 0) {
+                at += run;
+                continue;
+            }
+            if (at + run < text.size() && QStringView(u"\"nrtbf").contains(text[at + run])) {
+                at += run - 1;
                 break;
             }
-            at += 2;
+            // Outside JSON a backslash escapes nothing: a secret's name right
+            // after the run (a form's next field) is still a name.
+            if (at + run < text.size() && mayStartName(text, at + run) && matchSecretName(text, at + run)) {
+                at += run;
+                break;
+            }
+            at += run + 1;
             continue;
         }
         ++at;
@@ -240,9 +315,9 @@ std::optional<Range> valueRange(QStringView text, qsizetype at) {
     if (at >= text.size()) {
         return std::nullopt;
     }
-    if (const std::optional<QStringView> quote = quoteAt(text, at)) {
-        const qsizetype begin = at + quote->size();
-        const qsizetype end = closingQuote(text, begin, *quote);
+    if (const std::optional<Quote> quote = quoteAt(text, at)) {
+        const qsizetype begin = at + quote->length;
+        const qsizetype end = closingQuote(text, at, *quote);
         return end > begin ? std::optional<Range>({begin, end}) : std::nullopt;
     }
     if (text[at] == u'{' || text[at] == u'[') {
@@ -252,9 +327,78 @@ std::optional<Range> valueRange(QStringView text, qsizetype at) {
     return end > at ? std::optional<Range>({at, end}) : std::nullopt;
 }
 
-// A name held in an HTML tag (<input name="PHPSESSID" value="...">, <meta
-// name=... content=...>): hide the tag's value and content attributes.
-void maskTagAttributes(QStringView text, qsizetype nameBegin, qsizetype nameEnd, std::vector<Range>& ranges) {
+qsizetype digitsEnd(QStringView text, qsizetype at) {
+    while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
+        ++at;
+    }
+    return at;
+}
+
+// The value after PHP's "=>" in print_r, var_export and var_dump output:
+// var_dump writes its type first ("string(16) "...", int(7)).
+std::optional<Range> phpArrayValueRange(QStringView text, qsizetype at) {
+    at = skipSpaces(text, at);
+    for (QStringView type :
+         {QStringView(u"string("), QStringView(u"int("), QStringView(u"float("), QStringView(u"bool(")}) {
+        if (!startsWithAt(text, at, type)) {
+            continue;
+        }
+        const qsizetype open = at + type.size();
+        const qsizetype close = text.indexOf(u')', open);
+        if (close < 0) {
+            return Range{open, text.size()};
+        }
+        if (type.startsWith(u's')) {
+            return valueRange(text, skipSpaces(text, close + 1));
+        }
+        return close > open ? std::optional<Range>({open, close}) : std::nullopt;
+    }
+    return valueRange(text, at);
+}
+
+// The value after a name in PHP's serialize() output: s:10:"session_id";
+// is followed by s:16:"...";, i:123; or d:1.5;.
+std::optional<Range> serializedValueRange(QStringView text, qsizetype at) {
+    if (at + 2 > text.size() || text[at + 1] != u':') {
+        return std::nullopt;
+    }
+    const QChar type = text[at];
+    if (type == u's') {
+        const qsizetype colon = digitsEnd(text, at + 2);
+        if (colon == at + 2 || colon >= text.size() || text[colon] != u':') {
+            return std::nullopt;
+        }
+        return valueRange(text, colon + 1);
+    }
+    if (type == u'i' || type == u'd' || type == u'b') {
+        const qsizetype end = text.indexOf(u';', at + 2);
+        return Range{at + 2, end < 0 ? text.size() : end};
+    }
+    return std::nullopt;
+}
+
+// The text of the element that begins after `tagEnd` (the ">" of its
+// opening tag), up to the next tag; a CDATA section to its end.
+std::optional<Range> elementTextRange(QStringView text, qsizetype tagEnd) {
+    const qsizetype begin = tagEnd + 1;
+    if (begin >= text.size()) {
+        return std::nullopt;
+    }
+    if (startsWithAt(text, begin, u"<![CDATA[")) {
+        const qsizetype end = text.indexOf(u"]]>", begin);
+        return Range{begin + 9, end < 0 ? text.size() : end};
+    }
+    const qsizetype next = text.indexOf(u'<', begin);
+    const qsizetype end = next < 0 ? text.size() : next;
+    return end > begin ? std::optional<Range>({begin, end}) : std::nullopt;
+}
+
+// A name held in an HTML or XML tag: as the element's own name
+// (<session_id>...</session_id>, <ns:PHPSESSID ...>), or in one of its
+// attributes (<input name="PHPSESSID" value="...">, <meta name=...
+// content=...>, <param name="session_id">...</param>). Hides the tag's value
+// and content attributes, else the element's text.
+void maskTag(QStringView text, qsizetype nameBegin, qsizetype nameEnd, std::vector<Range>& ranges) {
     const qsizetype reachBack = std::max<qsizetype>(0, nameBegin - kTagReach);
     qsizetype tagBegin = -1;
     for (qsizetype at = nameBegin - 1; at >= reachBack; --at) {
@@ -266,18 +410,22 @@ void maskTagAttributes(QStringView text, qsizetype nameBegin, qsizetype nameEnd,
             break;
         }
     }
-    if (tagBegin < 0) {
+    if (tagBegin < 0 || startsWithAt(text, tagBegin, u"</") || startsWithAt(text, tagBegin, u"<!") ||
+        startsWithAt(text, tagBegin, u"<?")) {
         return;
     }
+    // The tag ends at its ">", or, cut off, where the next one begins.
     const qsizetype reachForward = std::min(text.size(), nameEnd + kTagReach);
-    qsizetype tagEnd = reachForward;
+    qsizetype attributesEnd = reachForward;
     for (qsizetype at = nameEnd; at < reachForward; ++at) {
-        if (text[at] == u'>' || text[at] == u'<') {
-            tagEnd = at;
+        if (text[at] == u'<' || text[at] == u'>') {
+            attributesEnd = at;
             break;
         }
     }
-    for (qsizetype at = tagBegin; at < tagEnd; ++at) {
+    const bool closed = attributesEnd < text.size() && text[attributesEnd] == u'>';
+    const std::size_t rangesBefore = ranges.size();
+    for (qsizetype at = tagBegin; at < attributesEnd; ++at) {
         for (QStringView attribute : {QStringView(u"value"), QStringView(u"content")}) {
             if (!startsWithNoCaseAt(text, at, attribute)) {
                 continue;
@@ -290,10 +438,16 @@ void maskTagAttributes(QStringView text, qsizetype nameBegin, qsizetype nameEnd,
             }
         }
     }
+    if (ranges.size() == rangesBefore && closed && text[attributesEnd - 1] != u'/') {
+        if (const std::optional<Range> value = elementTextRange(text, attributesEnd)) {
+            ranges.push_back(*value);
+        }
+    }
 }
 
 // A name shown as the label of an HTML table or list (<th>PHPSESSID</th>
-// <td>...</td>): hide the text that follows the next tags.
+// <td>...</td>, phpinfo's cookie table): hide the text that follows the next
+// tags.
 void maskFollowingText(QStringView text, qsizetype from, std::vector<Range>& ranges) {
     const qsizetype reach = std::min(text.size(), from + kTagReach);
     qsizetype at = from;
@@ -319,35 +473,53 @@ void maskFollowingText(QStringView text, qsizetype from, std::vector<Range>& ran
 
 namespace {
 
+// Where the value of the name that ends at `nameEnd` is, in each shape a
+// page or a debug dump writes one: "name": value, name=value, name => value
+// (print_r, var_export, var_dump), [name] => value, s:4:"name";s:3:"...";
+// (serialize), <name>value</name>, and a name in a tag or a table's label.
+void maskValueOfName(QStringView text, qsizetype nameBegin, qsizetype nameEnd, std::vector<Range>& ranges) {
+    qsizetype next = nameEnd;
+    if (const std::optional<Quote> quote = quoteAt(text, next)) {
+        next += quote->length;
+    }
+    // print_r's [name], var_dump's ["name"], phpinfo's $_COOKIE['name'].
+    if (next < text.size() && text[next] == u']') {
+        ++next;
+    }
+    next = skipSpaces(text, next);
+    std::optional<Range> value;
+    if (startsWithAt(text, next, u"=>")) {
+        value = phpArrayValueRange(text, next + 2);
+    } else if (next < text.size() && (text[next] == u':' || text[next] == u'=')) {
+        value = valueRange(text, skipSpaces(text, next + 1));
+    } else if (next < text.size() && text[next] == u';') {
+        value = serializedValueRange(text, next + 1);
+    } else {
+        maskTag(text, nameBegin, nameEnd, ranges);
+        if (startsWithAt(text, next, u"</")) {
+            maskFollowingText(text, next, ranges);
+        }
+    }
+    if (value) {
+        ranges.push_back(*value);
+    }
+}
+
 std::vector<Range> sessionIdRanges(QStringView text) {
     std::vector<Range> ranges;
     qsizetype maskedUpTo = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         // A name inside a value already hidden is hidden with it; not looking
         // at it again keeps the scan linear.
-        if (at < maskedUpTo || !QStringView(u"sSpP\\&%").contains(text[at])) {
+        if (at < maskedUpTo || !mayStartName(text, at)) {
             continue;
         }
         const std::optional<qsizetype> nameEnd = matchSecretName(text, at);
         if (!nameEnd) {
             continue;
         }
-        qsizetype next = *nameEnd;
-        if (const std::optional<QStringView> quote = quoteAt(text, next)) {
-            next += quote->size();
-        }
-        next = skipSpaces(text, next);
         const std::size_t rangesBefore = ranges.size();
-        if (next < text.size() && (text[next] == u':' || text[next] == u'=')) {
-            if (const std::optional<Range> value = valueRange(text, skipSpaces(text, next + 1))) {
-                ranges.push_back(*value);
-            }
-        } else {
-            maskTagAttributes(text, at, *nameEnd, ranges);
-            if (startsWithAt(text, next, u"</")) {
-                maskFollowingText(text, next, ranges);
-            }
-        }
+        maskValueOfName(text, at, *nameEnd, ranges);
         for (std::size_t i = rangesBefore; i < ranges.size(); ++i) {
             maskedUpTo = std::max(maskedUpTo, ranges[i].second);
         }
@@ -438,6 +610,14 @@ QString escapeToOneLine(const QString& text) {
         }
     }
     return line;
+}
+
+QString maskedForLog(const QString& text, const QString& sentPassword, qsizetype maxCharacters) {
+    const QString masked = maskSecrets(text, sentPassword);
+    if (maxCharacters >= 0 && masked.size() > maxCharacters) {
+        return escapeToOneLine(masked.left(maxCharacters)) + QStringLiteral(" […]");
+    }
+    return escapeToOneLine(masked);
 }
 
 QStringList loginDiagnosticLines(const ApiResult& result, const QString& sentPassword) {

@@ -7,10 +7,6 @@
 // masks of session ids and of the password.
 namespace orvanta::app::escaped_text {
 
-// JSON quoted inside JSON doubles the backslashes of every escape at each
-// level; this many cover the levels anyone nests.
-inline constexpr qsizetype kMaxBackslashes = 16;
-
 // The value of one hex digit, or -1.
 inline int hexValue(QChar c) {
     const char16_t u = c.unicode();
@@ -42,13 +38,22 @@ inline int hexNumber(QStringView text, qsizetype at, qsizetype digits) {
     return value;
 }
 
-// How many backslashes stand at `at`, up to kMaxBackslashes.
+// How many backslashes stand at `at`. JSON quoted inside JSON doubles the
+// backslashes of every escape at each level, so the run's length tells the
+// level, however deep. Callers read a run from its first backslash, once,
+// which keeps their scans linear.
 inline qsizetype backslashRun(QStringView text, qsizetype at) {
     qsizetype run = 0;
-    while (at + run < text.size() && text[at + run] == u'\\' && run < kMaxBackslashes) {
+    while (at + run < text.size() && text[at + run] == u'\\') {
         ++run;
     }
     return run;
+}
+
+// Whether `n` is one less than a power of two (0, 1, 3, 7, ...): the number of
+// backslashes before a quotation mark at some level of JSON inside JSON.
+inline bool isQuoteRun(qsizetype n) {
+    return (n & (n + 1)) == 0;
 }
 
 }  // namespace orvanta::app::escaped_text

@@ -10,6 +10,14 @@ namespace {
 
 using nlohmann::json;
 
+// The parser's description of a syntax error up to the piece of the answer
+// it quotes ("; last read: '...'" and whatever follows, which the quoted text
+// could imitate): what it read may be a session id or a password, and the
+// position and the kind of fault say enough.
+std::string withoutQuotedInput(const std::string& description) {
+    return description.substr(0, description.find("; last read: "));
+}
+
 json parseAnswer(const QString& body) {
     if (body.size() > kMaxAnswerLength) {
         throw LoginAnswerError("login answer too large: " + std::to_string(body.size()) +
@@ -28,10 +36,12 @@ json parseAnswer(const QString& body) {
     try {
         return json::parse(body.toStdString(), limitDepth, /*allow_exceptions=*/true,
                            /*ignore_comments=*/false);
+    } catch (const json::out_of_range& error) {
+        // A number too large for a double; the parser's text would quote it.
+        throw LoginAnswerError("[json.exception.out_of_range." + std::to_string(error.id) +
+                               "] number overflow: a number in the answer is too large to read");
     } catch (const json::exception& error) {
-        // Syntax errors, and numbers too large for a double, which the
-        // parser reports as out of range.
-        throw LoginAnswerError(error.what());
+        throw LoginAnswerError(withoutQuotedInput(error.what()));
     }
 }
 

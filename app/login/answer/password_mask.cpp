@@ -1,6 +1,7 @@
 #include "login/answer/password_mask.h"
 
 #include "login/answer/escaped_text.h"
+#include "login/answer/html_references.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,14 +12,39 @@
 namespace orvanta::app {
 namespace {
 
-using escaped_text::backslashRun;
 using escaped_text::hexNumber;
 using escaped_text::hexValue;
 
+// The length of the run of backslashes at a position, remembering the last
+// run measured: the spellings of one occurrence look into the same run from
+// many of its positions, and measuring it afresh each time would cost as
+// many times as the run is long.
+class BackslashRuns {
+public:
+    explicit BackslashRuns(QStringView text) : text_(text) {}
+
+    qsizetype at(qsizetype position) {
+        if (position < begin_ || position >= end_) {
+            begin_ = position;
+            end_ = position + escaped_text::backslashRun(text_, position);
+            if (end_ == begin_) {
+                return 0;
+            }
+        }
+        return end_ - position;
+    }
+
+private:
+    QStringView text_;
+    qsizetype begin_ = 0;
+    qsizetype end_ = 0;
+};
+
 // A JSON \uXXXX escape at `at`, behind one backslash or the doubled ones of
 // JSON inside JSON: the unit it stands for and where it ends.
-std::optional<std::pair<char16_t, qsizetype>> jsonEscape(QStringView text, qsizetype at) {
-    const qsizetype run = backslashRun(text, at);
+std::optional<std::pair<char16_t, qsizetype>> jsonEscape(QStringView text, qsizetype at,
+                                                         BackslashRuns& runs) {
+    const qsizetype run = runs.at(at);
     if (run == 0 || at + run >= text.size() || text[at + run] != u'u') {
         return std::nullopt;
     }
@@ -58,17 +84,6 @@ std::optional<std::pair<char32_t, qsizetype>> numericReference(QStringView text,
     return std::pair{code, position};
 }
 
-struct NamedReference {
-    char32_t character;
-    QStringView name;
-};
-constexpr std::array<NamedReference, 6> kNamedReferences{{{U'&', u"&amp;"},
-                                                          {U'<', u"&lt;"},
-                                                          {U'>', u"&gt;"},
-                                                          {U'"', u"&quot;"},
-                                                          {U'\'', u"&apos;"},
-                                                          {U'\u00a0', u"&nbsp;"}}};
-
 // The letter of a JSON or PHP escape for a control character.
 std::optional<char16_t> controlEscapeLetter(char32_t c) {
     switch (c) {
@@ -101,7 +116,7 @@ struct PasswordCharacter {
 };
 
 // Every end of a spelling of the character that begins at `at`.
-void spellingEnds(QStringView text, qsizetype at, const PasswordCharacter& character,
+void spellingEnds(QStringView text, qsizetype at, const PasswordCharacter& character, BackslashRuns& runs,
                   std::vector<qsizetype>& ends) {
     if (at >= text.size()) {
         return;
@@ -114,16 +129,16 @@ void spellingEnds(QStringView text, qsizetype at, const PasswordCharacter& chara
     const QChar first = text[at];
     if (first == u'\\') {
         // \uXXXX, a surrogate pair as two of them.
-        if (const auto unit = jsonEscape(text, at)) {
+        if (const auto unit = jsonEscape(text, at, runs)) {
             if (plain.size() == 1 && unit->first == plain[0]) {
                 addEnd(ends, unit->second);
             } else if (plain.size() == 2 && unit->first == plain[0]) {
-                if (const auto low = jsonEscape(text, unit->second); low && low->first == plain[1]) {
+                if (const auto low = jsonEscape(text, unit->second, runs); low && low->first == plain[1]) {
                     addEnd(ends, low->second);
                 }
             }
         }
-        const qsizetype run = backslashRun(text, at);
+        const qsizetype run = runs.at(at);
         if (c == U'\\') {
             // "\\" and its doublings inside nested quoting.
             for (qsizetype length = 2; length <= run; length *= 2) {
@@ -141,9 +156,11 @@ void spellingEnds(QStringView text, qsizetype at, const PasswordCharacter& chara
         if (const auto reference = numericReference(text, at); reference && reference->first == c) {
             addEnd(ends, reference->second);
         }
-        for (const NamedReference& named : kNamedReferences) {
-            if (named.character == c && text.sliced(at).startsWith(named.name, Qt::CaseInsensitive)) {
-                addEnd(ends, at + named.name.size());
+        // Every named reference, as htmlentities() writes one for any
+        // character that has a name (&szlig;, &euro;).
+        for (const html_references::NamedReference* named : html_references::referencesStartingWith(c)) {
+            if (named->second == 0 && text.sliced(at + 1).startsWith(named->name)) {
+                addEnd(ends, at + 1 + named->name.size());
             }
         }
     } else if (first == u'+' && c == U' ') {
@@ -161,6 +178,20 @@ void spellingEnds(QStringView text, qsizetype at, const PasswordCharacter& chara
         }
         if (matched) {
             addEnd(ends, position);
+        }
+    }
+}
+
+// Every end of a named reference that stands for two characters at once
+// (&NotEqualTilde; is U+2242 U+0338), when the password holds them in a row.
+void pairSpellingEnds(QStringView text, qsizetype at, const PasswordCharacter& first,
+                      const PasswordCharacter& second, std::vector<qsizetype>& ends) {
+    if (at >= text.size() || text[at] != u'&') {
+        return;
+    }
+    for (const html_references::NamedReference* named : html_references::referencesStartingWith(first.code)) {
+        if (named->second == second.code && text.sliced(at + 1).startsWith(named->name)) {
+            addEnd(ends, at + 1 + named->name.size());
         }
     }
 }
@@ -183,8 +214,10 @@ std::vector<std::pair<qsizetype, qsizetype>> passwordOccurrences(QStringView bod
         return found;
     }
     const bool wholeValueOnly = static_cast<qsizetype>(characters.size()) < kShortPasswordLength;
-    std::vector<qsizetype> positions;
-    std::vector<qsizetype> next;
+    const std::size_t count = characters.size();
+    // reached[i]: where a spelling of the password's first i characters ends.
+    std::vector<std::vector<qsizetype>> reached(count + 1);
+    BackslashRuns runs(body);
     for (qsizetype start = 0; start < body.size(); ++start) {
         // The backslashes of an escape are read as one run, from its first:
         // trying every position inside a long run again would make a body of
@@ -192,21 +225,26 @@ std::vector<std::pair<qsizetype, qsizetype>> passwordOccurrences(QStringView bod
         if (start > 0 && body[start] == u'\\' && body[start - 1] == u'\\') {
             continue;
         }
-        positions.assign(1, start);
-        for (const PasswordCharacter& character : characters) {
-            next.clear();
-            for (const qsizetype at : positions) {
-                spellingEnds(body, at, character, next);
+        for (std::vector<qsizetype>& ends : reached) {
+            ends.clear();
+        }
+        reached[0].push_back(start);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const qsizetype at : reached[i]) {
+                spellingEnds(body, at, characters[i], runs, reached[i + 1]);
+                if (i + 1 < count) {
+                    pairSpellingEnds(body, at, characters[i], characters[i + 1], reached[i + 2]);
+                }
             }
-            positions.swap(next);
-            if (positions.empty()) {
+            if (reached[i + 1].empty() && (i + 2 > count || reached[i + 2].empty())) {
                 break;
             }
         }
-        if (positions.empty()) {
+        const std::vector<qsizetype>& whole = reached[count];
+        if (whole.empty()) {
             continue;
         }
-        const qsizetype end = *std::max_element(positions.begin(), positions.end());
+        const qsizetype end = *std::max_element(whole.begin(), whole.end());
         if (wholeValueOnly && (isWordCharacter(body, start - 1) || isWordCharacter(body, end))) {
             continue;
         }

@@ -5,6 +5,7 @@ target_sources(orvanta_engine PRIVATE
   src/win32/native_view_host.cpp
   src/win32/process_setup.cpp
   src/win32/project_check.cpp
+  src/win32/rotating_log_file.cpp
   src/win32/support_log_folder.cpp)
 # The DLL's name is the one orvanta.exe imports.
 set_target_properties(orvanta_engine PROPERTIES PREFIX "")

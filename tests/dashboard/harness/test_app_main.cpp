@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "dashboard/dashboard_services.h"
+#include "exchange/trust/authority_store.h"
 #include "orvanta/engine_binding.h"
 #include "shell/app_composition.h"
 
@@ -36,7 +37,7 @@ extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
                 settings.trustedRootsPem = file.readAll();
             }
         }
-        return std::make_shared<const TrustPolicy>(settings);
+        return makeTrustPolicy(settings);
     };
     composition.emplace(std::move(parts));
 

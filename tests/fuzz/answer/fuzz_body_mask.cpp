@@ -1,7 +1,7 @@
 // Builds bodies that hide session ids in the shapes a service or a proxy may
 // produce (JSON of any shape, JSON quoted inside JSON, HTML, cookie and form
-// text), their names in any spelling (JSON escapes at the level of quoting
-// they stand in, HTML references, percent-encoding), and echoes of the
+// text, PHP's print_r, var_dump, var_export and serialize, XML elements), their names in any spelling (JSON
+// escapes at the level of quoting they stand in, HTML references, percent-encoding), and echoes of the
 // password that was sent in the encodings a page shows it in, with noise
 // between them (line breaks and other control characters among it) and an
 // optional cut. Checks that no character of any session id or of the
@@ -106,7 +106,7 @@ Member secretMember(FuzzedDataProvider& input) {
     const std::string word = draw(input, kSecretLetters, sizeof kSecretLetters - 1, 1, 16);
     const std::string number = draw(input, kSecretDigits, sizeof kSecretDigits - 1, 1, 12);
     const std::string space = input.ConsumeBool() ? " " : "";
-    const int shape = input.ConsumeIntegralInRange(0, 12);
+    const int shape = input.ConsumeIntegralInRange(0, 17);
     Member member = memberOfShape(shape, name, nestedName, word, number, space);
     member.name = shape == 9 ? nestedName : name;
     return member;
@@ -141,8 +141,22 @@ Member memberOfShape(int shape, const std::string& name, const std::string& nest
             return {"&quot;" + name + "&quot;:&quot;" + word + "&quot;"};
         case 11:
             return {"\"x\":\"Cookie: " + name + "=" + word + "\\r\\nhost: c\""};
-        default:
+        case 12:
             return {"{" + name + ": '" + word + "'}"};
+        // PHP's dumps write lengths the mask does not read; theirs here hold
+        // no digit a secret is made of.
+        case 13:
+            return {"    [" + name + "] => " + word + "\n"};
+        case 14:
+            return {"  [\"" + name + "\"]=>\n  string(15) \"" + word + "\"\n"};
+        case 15:
+            return {"  '" + name + "'" + space + "=>" + space + "'" + word + "',\n"};
+        case 16:
+            return {"s:10:\"" + name + "\";s:15:\"" + word + "\";"};
+        default:
+            // The closing tag does not spell the name again: cut short, a
+            // name's escapes would leave digits the check takes for a leak.
+            return {"<" + name + ">" + word + "</value>"};
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -92,12 +93,53 @@ struct CertificateDecision {
     QString reason;
 };
 
-// Asked once for each certificate error of a page, with the host the page
-// was loading and the chain the server presented as the browser reports it:
-// each certificate's DER bytes, leaf first (an empty entry for one the
-// browser could not give).
-using CertificateRule =
-    std::function<CertificateDecision(const QString& host, const QList<QByteArray>& derChain)>;
+// Why the browser refused a page's certificate by its own rules.
+enum class BrowserObjection {
+    // It knows no authority the chain leads to. Its store of authorities is
+    // its own, not the system's, so a chain from an authority the system
+    // trusts meets this objection.
+    UnknownAuthority,
+    // Anything else: a name, a date, a weak key, a revoked or malformed
+    // certificate, a name constraint.
+    Other,
+};
+
+// A page's certificate that the browser refused.
+struct PageCertificate {
+    // The host the page was loading.
+    QString host;
+    // The chain the server presented as the browser reports it: each
+    // certificate's DER bytes, leaf first (an empty entry for one the
+    // browser could not give).
+    QList<QByteArray> derChain;
+    BrowserObjection objection = BrowserObjection::Other;
+    // The browser's own words for its objection.
+    QString browserReason;
+};
+
+// Asked once for each certificate error of a page, of any of its frames.
+using CertificateRule = std::function<CertificateDecision(const PageCertificate& certificate)>;
+
+// How the pages reach their servers: the way the login reaches its own.
+struct PageProxy {
+    enum class Type {
+        Direct,
+        Http,
+        Socks5,
+        // A proxy is set but cannot be used: no page goes anywhere, rather
+        // than directly.
+        Unusable,
+    };
+    Type type = Type::Direct;
+    QString host;
+    quint16 port = 0;
+    // The proxy's credentials, given when it asks for them.
+    QString user;
+    QString password;
+    // Reached directly, not through the proxy: each entry is a host (or an
+    // address) and names it and every host under it; "*" names all hosts.
+    QStringList directHosts;
+};
 
 // One browser instance. Before initialise: cookie, load and script fail with
 // "not initialised". After release: initialise fails at once, cookie and
@@ -152,6 +194,10 @@ public:
     // one made ahead of need included), so a rule given later holds for
     // them too. Until one is given, such certificates stay refused.
     virtual void setCertificateRule(CertificateRule certificateRule) = 0;
+    // How every page reaches its server. The browser takes it when it first
+    // starts in the process, so it must be given before the first instance
+    // is made; one given later is refused with a warning.
+    virtual void setPageProxy(const PageProxy& proxy) { (void)proxy; }
     // The controller keeps itself alive while a release is running, so its
     // owner may drop it right after asking for the release.
     virtual std::shared_ptr<Controller> createController() = 0;

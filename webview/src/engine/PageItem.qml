@@ -23,6 +23,10 @@ WebEngineView {
             request.reject()
     }
     onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status) }
+    onAuthenticationDialogRequested: function(request) {
+        if (bridge)
+            bridge.answerAuthentication(request)
+    }
     onJavaScriptDialogRequested: function(request) {
         // Left to the browser's own dialog; only noted.
         if (bridge)

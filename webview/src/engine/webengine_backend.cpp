@@ -28,12 +28,28 @@ public:
         return std::nullopt;
     }
 
+    bool setPageProxy(const PageProxy& proxy) override {
+        if (started_) {
+            return false;
+        }
+        proxy_ = proxy;
+        return true;
+    }
+
     void createInstance(QQmlEngine& engine, CertificateRule certificateRule, Created created) override {
-        WebEngineInstance::create(engine, std::move(certificateRule), std::move(created));
+        // The web engine reads its switches as it starts its browser, with
+        // the first instance, and never again.
+        if (!started_) {
+            started_ = true;
+            settleBrowserSwitches(proxy_);
+        }
+        WebEngineInstance::create(engine, std::move(certificateRule), proxy_, std::move(created));
     }
 
 private:
     QString reported_;
+    bool started_ = false;
+    PageProxy proxy_;
 };
 
 }  // namespace

@@ -66,15 +66,20 @@ void PageBridge::setRefusal(const QString& text) {
 }
 
 void PageBridge::decideCertificate(QWebEngineCertificateError error) {
-    QList<QByteArray> chain;
-    for (const QSslCertificate& certificate : error.certificateChain()) {
-        chain.append(certificate.toDer());
+    PageCertificate certificate;
+    for (const QSslCertificate& presented : error.certificateChain()) {
+        certificate.derChain.append(presented.toDer());
     }
-    const QString host = error.url().host();
+    certificate.host = error.url().host();
+    certificate.objection = error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid
+                                ? BrowserObjection::UnknownAuthority
+                                : BrowserObjection::Other;
+    certificate.browserReason = error.description();
+    const QString& host = certificate.host;
     // The browser waits for this one answer, given here and now; nothing
     // is left to answer later, when the page may be gone.
     const CertificateDecision decision =
-        certificateRule_ ? certificateRule_(host, chain)
+        certificateRule_ ? certificateRule_(certificate)
                          : CertificateDecision{false, QStringLiteral("no rule decides page certificates")};
     if (decision.accept) {
         qCInfo(lcPageCertificates, "The certificate of %s for a page was accepted: %s", qUtf8Printable(host),
@@ -87,16 +92,29 @@ void PageBridge::decideCertificate(QWebEngineCertificateError error) {
     }
 }
 
-void WebEngineInstance::create(QQmlEngine& engine, CertificateRule certificateRule,
+void PageBridge::answerAuthentication(QObject* request) {
+    // QtWebEngine's AuthenticationDialogRequest, read through its properties.
+    constexpr int kProxyAuthentication = 1;
+    if (request == nullptr || request->property("type").toInt() != kProxyAuthentication ||
+        proxy_.user.isEmpty() ||
+        request->property("proxyHost").toString().compare(proxy_.host, Qt::CaseInsensitive) != 0) {
+        return;
+    }
+    request->setProperty("accepted", true);
+    QMetaObject::invokeMethod(request, "dialogAccept", Q_ARG(QString, proxy_.user),
+                              Q_ARG(QString, proxy_.password));
+}
+
+void WebEngineInstance::create(QQmlEngine& engine, CertificateRule certificateRule, PageProxy proxy,
                                BrowserBackend::Created created) {
     // The web engine's QML module may load in the background the first time.
     auto* component = new QQmlComponent(&engine);
     component->loadUrl(QUrl(QString::fromLatin1(kPageItemUrl)));
-    auto finish = [component, certificateRule = std::move(certificateRule),
+    auto finish = [component, certificateRule = std::move(certificateRule), proxy = std::move(proxy),
                    created = std::move(created)]() mutable {
         QString problem;
         std::unique_ptr<BrowserInstance> instance =
-            fromComponent(*component, std::move(certificateRule), &problem);
+            fromComponent(*component, std::move(certificateRule), std::move(proxy), &problem);
         component->deleteLater();
         created(std::move(instance), problem);
     };
@@ -117,7 +135,7 @@ void WebEngineInstance::create(QQmlEngine& engine, CertificateRule certificateRu
 
 std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponent& component,
                                                                     CertificateRule certificateRule,
-                                                                    QString* problem) {
+                                                                    PageProxy proxy, QString* problem) {
     std::unique_ptr<WebEngineInstance> instance(new WebEngineInstance());
     // No storage name: an off-the-record profile, whose cookies, cache and
     // site data live in memory only and go with it.
@@ -126,7 +144,7 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
     QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
     instance->profile_ = profile;
-    instance->bridge_ = std::make_unique<PageBridge>(std::move(certificateRule));
+    instance->bridge_ = std::make_unique<PageBridge>(std::move(certificateRule), std::move(proxy));
 
     QObject* created =
         component.isReady()

@@ -24,7 +24,8 @@ class PageBridge : public QObject {
     // once the moderator has dismissed it or another document has opened.
     Q_PROPERTY(QString refusal READ refusal NOTIFY refusalChanged)
 public:
-    explicit PageBridge(CertificateRule certificateRule) : certificateRule_(std::move(certificateRule)) {}
+    PageBridge(CertificateRule certificateRule, PageProxy proxy)
+        : certificateRule_(std::move(certificateRule)), proxy_(std::move(proxy)) {}
 
     QString refusal() const { return refusal_; }
     Q_INVOKABLE void dismissRefusal() { setRefusal(QString()); }
@@ -33,6 +34,9 @@ public:
     // the address is refused.
     Q_INVOKABLE void decideNavigation(QObject* request);
     Q_INVOKABLE void decideCertificate(QWebEngineCertificateError error);
+    // Takes a request for credentials; answers the pages' proxy's own with
+    // the login's credentials for it, and leaves any other to the browser.
+    Q_INVOKABLE void answerAuthentication(QObject* request);
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
     Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
     Q_INVOKABLE void renderProcessTerminated(int status, int exitCode) {
@@ -51,6 +55,7 @@ private:
     void setRefusal(const QString& text);
 
     CertificateRule certificateRule_;
+    PageProxy proxy_;
     QString refusal_;
 };
 
@@ -58,7 +63,8 @@ private:
 // keeps nothing on disk.
 class WebEngineInstance final : public BrowserInstance {
 public:
-    static void create(QQmlEngine& engine, CertificateRule certificateRule, BrowserBackend::Created created);
+    static void create(QQmlEngine& engine, CertificateRule certificateRule, PageProxy proxy,
+                       BrowserBackend::Created created);
     ~WebEngineInstance() override;
 
     QQuickItem* item() override { return view_; }
@@ -73,7 +79,7 @@ public:
 private:
     WebEngineInstance() = default;
     static std::unique_ptr<WebEngineInstance> fromComponent(QQmlComponent& component,
-                                                            CertificateRule certificateRule,
+                                                            CertificateRule certificateRule, PageProxy proxy,
                                                             QString* problem);
     void onLoadingStatus(int status);
     void onRenderProcessEnded(int status, int exitCode);
