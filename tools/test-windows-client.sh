@@ -79,6 +79,9 @@ cmake --build "$build" --target orvanta_installer
 # 4. Wine and a display, then the tests.
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
+# Wine copies each Start-menu entry into the Linux desktop's menus (in the
+# home folder, outside the prefix); the tests' prefix keeps to itself.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
 # Without a UTF-8 locale Wine garbles non-ASCII command-line arguments.
 export LANG=C.UTF-8
 xvfb_pid=""
@@ -110,7 +113,7 @@ mkdir -p "$WINEPREFIX"
 wineserver -p
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   say "making the Wine prefix $WINEPREFIX"
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mscoree,mshtml=" wineboot -i >/dev/null 2>&1
   winecfg -v win10 >/dev/null 2>&1
   # Unmanaged windows: shown windows would otherwise wait for a window manager.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1

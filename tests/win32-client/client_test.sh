@@ -24,6 +24,9 @@ require() {
 
 : "${WINEPREFIX:?the Wine prefix (tools/test-windows-client.sh)}" "${DISPLAY:?a display}"
 export WINEDEBUG=-all LANG=C.UTF-8
+# As tools/test-windows-client.sh: no copies of the Start menu in the
+# Linux desktop's menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-winemenubuilder.exe=d}"
 drive_c="$WINEPREFIX/drive_c"
 installed="$drive_c/Program Files/Tessivar"
 getmac="$drive_c/windows/system32/getmac.exe"
