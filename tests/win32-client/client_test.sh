@@ -278,6 +278,18 @@ case "$case_name" in
         prefix_registry >"$state_folder/registry-before.txt"
         wine "$installer" /S >"$work/install.out" 2>&1
         check "the silent install succeeds" test $? = 0
+        # A centre rolls out a rebuilt installer over the installed client:
+        # the installed build's own uninstaller goes first, and touches
+        # nothing that is not its own.
+        echo "not the installer's" >"$installed/someone-elses.txt"
+        wine "$installer" /S >"$work/reinstall.out" 2>&1
+        check "installing over an installed build succeeds" test $? = 0
+        check "a file that is not the installer's is left alone" test -f "$installed/someone-elses.txt"
+        rm -f "$installed/someone-elses.txt"
+        (cd "$installed" && find . -type f | LC_ALL=C sort) >"$work/installed-files.txt"
+        (cd "$ORVANTA_TEST_INSTALLERS/stage" && { find . -type f; echo ./Uninstall.exe; } | LC_ALL=C sort) \
+            >"$work/staged-files.txt"
+        check "the install holds exactly the installer's files" diff "$work/staged-files.txt" "$work/installed-files.txt"
         for file in orvanta.exe orvanta_engine.dll orvanta_webview.dll qt.conf Uninstall.exe data/app.so \
             data/icudtl.dat data/app_assets/assets/logo.png data/app_assets/fonts/MaterialIcons-Regular.ttf \
             plugins/platforms/qwindows.dll plugins/tls/qschannelbackend.dll Qt6Core.dll Qt6Quick.dll \
