@@ -435,6 +435,30 @@ case "$case_name" in
             wait_until 60 bash -c "[[ \$(grep -c 'user=\"demo1\" granted' '$centre_log') -ge 2 ]]"
         finish
         ;;
+    resized_by_its_border)
+        # Dragged narrower by its lower right corner, as a user does: the
+        # engine's view follows the host's client area, and the card stays
+        # centred in it.
+        start_at_login_screen
+        read -r x y width height < <(xdotool getwindowgeometry "$WINDOW" |
+            sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p; s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
+        xdotool mousemove $((x + width - 2)) $((y + height - 2)) mousedown 1 sleep 0.3 \
+            mousemove $((x + width - 300)) $((y + height - 2)) sleep 0.3 mousemove $((x + 560)) $((y + height - 2)) \
+            sleep 0.5 mouseup 1
+        check "the window is narrower" wait_until 10 bash -c "xdotool getwindowgeometry '$WINDOW' | grep -q 'Geometry: 5[0-9][0-9]x'"
+        sleep 1
+        read -r width height < <(xdotool getwindowgeometry "$WINDOW" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+        CLIENT_W=$((width - 2 * CLIENT_X)) CLIENT_H=$((height - CLIENT_Y - CLIENT_X))
+        check "the page fills the new client area" test "$(pixel $((CLIENT_W - 6)) $((CLIENT_H - 6)))" = "#0F0E17"
+        import -window "$WINDOW" -crop "${CLIENT_W}x1+$CLIENT_X+$((CLIENT_Y + CLIENT_H / 3))" +repage -depth 8 txt:- 2>/dev/null |
+            awk -F'[,:]' '/^[0-9]/ && !/#0F0E17/ { print $1 }' >"$work/card-row.txt"
+        left=$(head -n1 "$work/card-row.txt")
+        right=$(tail -n1 "$work/card-row.txt")
+        check "the card is centred in it" \
+            test $(((left + right) / 2 - CLIENT_W / 2)) -ge -2 -a $(((left + right) / 2 - CLIENT_W / 2)) -le 2
+        shot resized
+        finish
+        ;;
     close_exits_0)
         start_at_login_screen
         close_window
