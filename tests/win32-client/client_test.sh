@@ -72,12 +72,13 @@ prefix_registry() {
     for key in 'HKLM\Software' 'HKCU\Software'; do
         wine reg export "$key" "$(windows_path "$work/export.reg")" /y >/dev/null 2>&1
         # Exported as UTF-16. Wine keeps its own session's state in a key
-        # of its own, and fills its copy of the system's certificate
-        # authorities when a program first asks for them, whatever is
-        # installed.
+        # of its own, and fills its copies of the system's certificate
+        # authorities and network cards when a program first asks for them,
+        # whatever is installed.
         iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' |
             awk '/^\[/ { volatile = index($0, "\\Software\\Wine\\Temporary System Parameters") > 0 ||
-                                   index($0, "\\Software\\Microsoft\\SystemCertificates\\") > 0 } !volatile'
+                                   index($0, "\\Software\\Microsoft\\SystemCertificates\\") > 0 ||
+                                   index($0, "\\Windows NT\\CurrentVersion\\NetworkCards\\") > 0 } !volatile'
 
     done
 }
@@ -324,6 +325,7 @@ case "$case_name" in
             diff "$state_folder/files-before.txt" "$work/files-after.txt"
         check "no registry value of the install is left" \
             diff "$state_folder/registry-before.txt" "$work/registry-after.txt"
+        check "nothing in the registry names it" bash -c "! grep -qi -e tessivar -e orvanta '$work/registry-after.txt'"
         finish
         ;;
     login_screen)
