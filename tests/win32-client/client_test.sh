@@ -77,7 +77,7 @@ prefix_registry() {
         # whatever is installed.
         iconv -f UTF-16 -t UTF-8 "$work/export.reg" | tr -d '\r' |
             awk '/^\[/ { volatile = index($0, "\\Software\\Wine\\Temporary System Parameters") > 0 ||
-                                   index($0, "\\Software\\Microsoft\\SystemCertificates\\") > 0 ||
+                                   index($0, "\\Microsoft\\SystemCertificates\\") > 0 ||
                                    index($0, "\\Windows NT\\CurrentVersion\\NetworkCards\\") > 0 } !volatile'
 
     done
