@@ -104,4 +104,28 @@ struct WebEngineFacts {
     QString failure;
 };
 
+// One client of this user that runs now, as its state file in the runtime
+// folder says and its process confirms.
+struct ClientFacts {
+    qint64 pid = 0;
+    QString display;
+    QString version;
+    // The program's path as it started, the file it was then, and when.
+    QString program;
+    qint64 programInode = 0;
+    QString started;
+    // The program file it runs has been replaced on disk since it started:
+    // it runs an older build than the one installed now.
+    bool replaced = false;
+    // The update it found and applies at the next moment that loses nothing
+    // (its --version); empty when it found none.
+    QString waitingUpdate;
+};
+
+// The clients of the user the check runs as.
+struct ClientsFacts {
+    QString runtimeFolder;
+    std::vector<ClientFacts> clients;
+};
+
 }  // namespace orvanta::check

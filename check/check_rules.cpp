@@ -1,5 +1,7 @@
 #include "check_rules.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
 
@@ -366,6 +368,13 @@ CheckResult judgeTls(const ExchangeFacts& facts) {
         std::move(out));
 }
 
+bool loginServiceIsThere(qint64 status) {
+    // Not found, and gone for good. Any other answer comes from something at
+    // that address: a login script that takes only POST answers HEAD with
+    // 405 or 501, one that checks its form with 400, a failing one with 500.
+    return status != 404 && status != 410;
+}
+
 CheckResult judgeEndpoint(const ExchangeFacts& facts) {
     json out = {{"url", utf8(shownUrl(facts.url))},
                 {"method", utf8(facts.method)},
@@ -380,14 +389,22 @@ CheckResult judgeEndpoint(const ExchangeFacts& facts) {
     out["client"] = clientJson(last.client);
     if (last.status) {
         out["status"] = *last.status;
-        return result(kEndpointCheck, CheckStatus::Pass,
-                      QStringLiteral("%1 answered HTTP %2 to %3%4")
-                          .arg(shownUrl(facts.url))
-                          .arg(*last.status)
-                          .arg(facts.method, last.client == CertificateCheck::Fallback
-                                                 ? QStringLiteral(" through the fallback")
-                                                 : QString()),
-                      std::move(out));
+        const QString how = QStringLiteral("to %1%2").arg(
+            facts.method,
+            last.client == CertificateCheck::Fallback ? QStringLiteral(" through the fallback") : QString());
+        if (!loginServiceIsThere(*last.status)) {
+            return result(kEndpointCheck, CheckStatus::Fail,
+                          QStringLiteral("the login service is not at %1 (HTTP %2 %3): the server has no "
+                                         "login script there")
+                              .arg(shownUrl(facts.url))
+                              .arg(*last.status)
+                              .arg(how),
+                          std::move(out));
+        }
+        return result(
+            kEndpointCheck, CheckStatus::Pass,
+            QStringLiteral("%1 answered HTTP %2 %3").arg(shownUrl(facts.url)).arg(*last.status).arg(how),
+            std::move(out));
     }
     out["error"] = errorJson(last.error);
     return result(kEndpointCheck, CheckStatus::Fail,
@@ -488,6 +505,89 @@ CheckResult judgeWebEngine(const WebEngineFacts& facts) {
                       .arg(facts.version)
                       .arg(facts.elapsed.count())
                       .arg(facts.sandboxOff ? QStringLiteral(", without its sandbox") : QString()),
+                  std::move(out));
+}
+
+// ---------------------------------------------------------------------------
+// clients
+
+std::optional<ClientFacts> readClientState(const QByteArray& json) {
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject()) {
+        return std::nullopt;
+    }
+    const QJsonObject state = document.object();
+    ClientFacts client;
+    client.pid = state.value(QStringLiteral("pid")).toInteger();
+    client.display = state.value(QStringLiteral("display")).toString();
+    client.version = state.value(QStringLiteral("version")).toString();
+    client.program = state.value(QStringLiteral("program")).toString();
+    client.programInode = state.value(QStringLiteral("program_inode")).toInteger();
+    client.started = state.value(QStringLiteral("started")).toString();
+    client.waitingUpdate =
+        state.value(QStringLiteral("update")).toObject().value(QStringLiteral("version")).toString();
+    if (client.pid <= 0 || client.program.isEmpty()) {
+        return std::nullopt;
+    }
+    return client;
+}
+
+namespace {
+
+QString clientText(const ClientFacts& client) {
+    return QStringLiteral("the client on %1 (process %2, orvanta %3, started %4)")
+        .arg(client.display.isEmpty() ? QStringLiteral("no display") : client.display)
+        .arg(client.pid)
+        .arg(client.version, client.started);
+}
+
+}  // namespace
+
+CheckResult judgeClients(const ClientsFacts& facts) {
+    json clients = json::array();
+    QStringList replaced;
+    QStringList current;
+    for (const ClientFacts& client : facts.clients) {
+        clients.push_back(
+            {{"pid", client.pid},
+             {"display", utf8(client.display)},
+             {"version", utf8(client.version)},
+             {"program", utf8(client.program)},
+             {"started", utf8(client.started)},
+             {"runs_installed_build", !client.replaced},
+             {"waiting_update",
+              client.waitingUpdate.isEmpty() ? json(nullptr) : json(utf8(client.waitingUpdate))}});
+        if (!client.replaced) {
+            current << clientText(client);
+            continue;
+        }
+        replaced
+            << clientText(client) +
+                   (client.waitingUpdate.isEmpty()
+                        ? QStringLiteral(" runs a build that was replaced on disk since it started; it has "
+                                         "not found the new one complete yet")
+                        : QStringLiteral(" runs a build that was replaced on disk since it started: the "
+                                         "update (%1) waits and it restarts into it on its login screen, "
+                                         "or after log out")
+                              .arg(client.waitingUpdate));
+    }
+    json out = {{"runtime_folder", utf8(facts.runtimeFolder)}, {"clients", std::move(clients)}};
+    if (!replaced.isEmpty()) {
+        return result(kClientsCheck, CheckStatus::Fail,
+                      replaced.join(QStringLiteral("; ")) +
+                          QStringLiteral(" — until it has, it holds the old settings and pins: renew the "
+                                         "centre's certificate only once it runs the installed build"),
+                      std::move(out));
+    }
+    if (current.isEmpty()) {
+        return result(kClientsCheck, CheckStatus::Pass, QStringLiteral("no client of this user runs now"),
+                      std::move(out));
+    }
+    return result(kClientsCheck, CheckStatus::Pass,
+                  QStringLiteral("%1 the installed build: %2")
+                      .arg(current.size() == 1 ? QStringLiteral("1 client runs")
+                                               : QStringLiteral("%1 clients run").arg(current.size()),
+                           current.join(QStringLiteral("; "))),
                   std::move(out));
 }
 

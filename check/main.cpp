@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
 #include <chrono>
@@ -50,6 +51,9 @@ constexpr char kUsage[] =
     "  endpoint    whether the login endpoint answers a HEAD request (nothing is posted)\n"
     "  proxy       the proxy the login goes through, if any (credentials never shown)\n"
     "  web-engine  whether the dashboard's browser can start here and load a page\n"
+    "  clients     the clients of this user that run now, and whether each runs the build\n"
+    "              installed now (one started before an update keeps the old settings and\n"
+    "              pins until it restarts into it)\n"
     "\n"
     "It reads the environment as the client does: ORVANTA_SERVICE_HOST,\n"
     "ORVANTA_FALLBACK_HOSTS and ORVANTA_PINNED_SHA256 (unless the build is locked),\n"
@@ -59,8 +63,9 @@ constexpr char kUsage[] =
     "Options:\n"
     "  --json         write one JSON document with the same facts instead of text\n"
     "  --report FILE  also write a support report to FILE, for the support desk: the\n"
-    "                 checks, the versions, the settings, the environment the client\n"
-    "                 reads and the end of the support log, with nothing secret in it\n"
+    "                 checks, the PC's name, the versions, the running clients, the\n"
+    "                 settings, the environment the client reads and the end of the\n"
+    "                 support log, with nothing secret in it\n"
     "  --version      show the version and end\n"
     "  -h, --help     show this text\n"
     "\n"
@@ -157,9 +162,11 @@ private:
 
 // The facts of the support report that the checks did not gather.
 check::SupportFacts supportFacts(const app::EnvironmentLookup& environment,
-                                 const check::SettingsFacts& settings,
-                                 const check::WebEngineFacts& webEngine) {
+                                 const check::SettingsFacts& settings, const check::WebEngineFacts& webEngine,
+                                 const check::ClientsFacts& clients) {
     check::SupportFacts facts;
+    facts.hostName = QSysInfo::machineHostName();
+    facts.clients = clients;
     facts.generatedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     facts.clientVersion = QStringLiteral(ORVANTA_VERSION);
     facts.qtRuntimeVersion = QString::fromLatin1(qVersion());
@@ -239,12 +246,15 @@ int main(int argc, char** argv) {
     writer.add(check::judgeProxy(proxy));
     const check::WebEngineFacts webEngine = check::probeWebEngine(kPageLoadLimit);
     writer.add(check::judgeWebEngine(webEngine));
+    const check::ClientsFacts clients =
+        check::probeRunningClients(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    writer.add(check::judgeClients(clients));
     const int exitCode = writer.finish();
 
     if (options->reportFile) {
         const QString text =
-            check::renderSupportReport(supportFacts(environment, settings, webEngine), writer.report(),
-                                       QString::fromStdString(writer.json()));
+            check::renderSupportReport(supportFacts(environment, settings, webEngine, clients),
+                                       writer.report(), QString::fromStdString(writer.json()));
         if (!writeReport(*options->reportFile, text)) {
             return 3;
         }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -327,6 +329,45 @@ QStringList probePackageVersions(const QStringList& packages, std::chrono::milli
     // dpkg-query exits with 1 when one of them is not installed; it still
     // lists the others.
     return QString::fromUtf8(query.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+ClientsFacts probeRunningClients(const QString& runtimeFolder) {
+    ClientsFacts facts{runtimeFolder, {}};
+    const QDir folder(runtimeFolder);
+    constexpr qint64 kLongestState = 64 * 1024;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("org.orvanta.Client.*.state")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        std::optional<ClientFacts> client = readClientState(file.read(kLongestState));
+        if (!client) {
+            continue;
+        }
+        // The program the process runs: its path, with " (deleted)" once
+        // the file it was started from has been replaced.
+        char target[4096] = {};
+        const QByteArray link = QByteArray("/proc/") + QByteArray::number(client->pid) + "/exe";
+        const ssize_t length = ::readlink(link.constData(), target, sizeof(target) - 1);
+        if (length <= 0) {
+            continue;
+        }
+        QString running = QFile::decodeName(QByteArray(target, static_cast<int>(length)));
+        const QString deletedMark = QStringLiteral(" (deleted)");
+        const bool deleted = running.endsWith(deletedMark);
+        if (deleted) {
+            running.chop(deletedMark.size());
+        }
+        if (running != client->program) {
+            continue;
+        }
+        struct stat now {};
+        client->replaced = deleted || ::stat(QFile::encodeName(client->program).constData(), &now) != 0 ||
+                           static_cast<qint64>(now.st_ino) != client->programInode;
+        facts.clients.push_back(*client);
+    }
+    return facts;
 }
 
 }  // namespace orvanta::check

@@ -50,6 +50,11 @@ std::optional<QString> writeReportFile(const QString& path, const QByteArray& co
 // installed; none when it cannot tell within `limit`.
 QStringList probePackageVersions(const QStringList& packages, std::chrono::milliseconds limit);
 
+// The clients of this user that run now, from their state files in
+// `runtimeFolder` and their processes: a file whose process has gone, or
+// runs another program, is left out.
+ClientsFacts probeRunningClients(const QString& runtimeFolder);
+
 // Sends a HEAD request, nothing posted, to the endpoint through the login
 // client, in the login's own order. The transport's own limits end each
 // attempt; `limit` only guards against a wait that would not end.

@@ -39,7 +39,7 @@ struct ReadinessReport {
 // "PASS", "FAIL" or "SKIP".
 QString statusWord(CheckStatus status);
 
-// "READY: all 7 checks passed", or which checks failed and which were
+// "READY: all 8 checks passed", or which checks failed and which were
 // skipped.
 QString summaryLine(const ReadinessReport& report);
 

@@ -170,12 +170,31 @@ QString renderSupportReport(const SupportFacts& facts, const ReadinessReport& re
     for (const QString& package : facts.packages) {
         text += QStringLiteral("package: %1\n").arg(package);
     }
+    text += QStringLiteral("host name: %1\n").arg(facts.hostName);
     text += QStringLiteral("system: %1\n").arg(facts.system);
     text += QStringLiteral("user: %1\n")
                 .arg(facts.runAsRoot ? QStringLiteral("root") : QStringLiteral("not root"));
 
     text += section(QStringLiteral("checks"));
     text += renderText(report);
+
+    text += section(QStringLiteral("running clients of this user"));
+    if (facts.clients.clients.empty()) {
+        text += QStringLiteral("none (looked for in %1)\n").arg(facts.clients.runtimeFolder);
+    }
+    for (const ClientFacts& client : facts.clients.clients) {
+        text +=
+            QStringLiteral("process %1 on %2: orvanta %3, started %4 from %5; %6\n")
+                .arg(client.pid)
+                .arg(
+                    client.display.isEmpty() ? QStringLiteral("no display") : client.display, client.version,
+                    client.started, client.program,
+                    !client.replaced ? QStringLiteral("runs the build installed now")
+                    : client.waitingUpdate.isEmpty()
+                        ? QStringLiteral("its build was replaced on disk since; no complete update found yet")
+                        : QStringLiteral("its build was replaced on disk since; the update waits: %1")
+                              .arg(client.waitingUpdate));
+    }
 
     text += section(QStringLiteral("settings"));
     text += settingsText(facts.settings);

@@ -31,6 +31,8 @@ struct LogFileTail {
 
 struct SupportFacts {
     QString generatedAt;  // UTC, ISO 8601
+    // The PC's host name.
+    QString hostName;
     QString clientVersion;
     QString qtRuntimeVersion;
     QString qtBuildVersion;
@@ -42,6 +44,8 @@ struct SupportFacts {
     bool runAsRoot = false;
     // The settings in force and where each came from.
     SettingsFacts settings;
+    // The clients of this user that ran when the report was written.
+    ClientsFacts clients;
     // The variables the client reads, by name; unset ones are left out.
     std::vector<std::pair<QString, QString>> environment;
     // The support log's folder, and its files, the older first.

@@ -5,6 +5,7 @@
 #   service host     a host name, lower-cased, optionally ":port" (1 to 65535)
 #   fallback hosts   exactly three host names separated by commas
 #   pinned SHA-256   one or more fingerprints of 64 hex digits, colons allowed,
+#                    each optionally as openssl prints it ("sha256 Fingerprint=..."),
 #                    separated by commas
 # where a host name is 1 to 253 characters: labels of 1 to 63 letters, digits
 # and inner hyphens, separated by dots. Whitespace around a value or an item
@@ -17,6 +18,7 @@
 # parser to one table of cases:
 #   cmake -DKIND=service_host|fallback_hosts|pinned_sha256 -DVALUE=... -P OrvantaLoginSettings.cmake
 #   cmake -DKIND=service_host_among_fallback_hosts -DVALUE=SERVICE_HOST|FALLBACK_HOSTS -P ...
+#   cmake -DKIND=locked_settings -DVALUE=SERVICE_HOST|PINNED_SHA256 -P ...
 # prints "accepted" or "refused: <reason>".
 
 cmake_policy(VERSION 3.25)
@@ -47,6 +49,27 @@ function(_orvanta_host_name_problem name out)
         set(problem "\"${name}\" has a label that starts or ends with '-'")
       endif()
     endforeach()
+    # A name whose last label is a number is an IPv4 address to a resolver
+    # and to the browser, in decimal, octal or hex and with one to four
+    # parts; only four decimal numbers without leading zeros name the same
+    # host everywhere the setting is used.
+    string(REGEX REPLACE "^.*\\." "" last_label "${name}")
+    if(problem STREQUAL "" AND last_label MATCHES "^([0-9]+|0x[0-9a-f]*)$")
+      set(plain FALSE)
+      set(part "(0|[1-9][0-9]?[0-9]?)")
+      if(name MATCHES "^${part}\\.${part}\\.${part}\\.${part}$")
+        set(plain TRUE)
+        foreach(index IN ITEMS 1 2 3 4)
+          if(CMAKE_MATCH_${index} GREATER 255)
+            set(plain FALSE)
+          endif()
+        endforeach()
+      endif()
+      if(NOT plain)
+        string(CONCAT problem "\"${name}\" is read as a numeric address by a resolver; give the host's name, "
+               "or its address as four decimal numbers")
+      endif()
+    endif()
   endif()
   set(${out} "${problem}" PARENT_SCOPE)
 endfunction()
@@ -137,7 +160,9 @@ function(orvanta_pinned_sha256_problem value out)
   list(POP_BACK pins)
   foreach(pin IN LISTS pins)
     string(STRIP "${pin}" pin)
-    string(REPLACE ":" "" digits "${pin}")
+    # What `openssl x509 -noout -fingerprint -sha256` prints before the digest.
+    string(REGEX REPLACE "^[Ss][Hh][Aa]256 [Ff][Ii][Nn][Gg][Ee][Rr][Pp][Rr][Ii][Nn][Tt]=" "" digits "${pin}")
+    string(REPLACE ":" "" digits "${digits}")
     if(NOT digits MATCHES "^[0-9a-fA-F]+$")
       set(${out} "\"${pin}\" is not a fingerprint in hex" PARENT_SCOPE)
       return()
@@ -192,6 +217,45 @@ function(orvanta_check_login_settings)
                         "Name the service host in ORVANTA_FALLBACK_HOSTS, or give a service host that is one "
                         "of them.")
   endif()
+  orvanta_locked_settings_problem("${ORVANTA_LOCKED_SETTINGS}" "${ORVANTA_SERVICE_HOST}" "${ORVANTA_PINNED_SHA256}"
+                                  problem)
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "ORVANTA_LOCKED_SETTINGS=ON cannot work with these settings: ${problem}.\n"
+                        "A locked build never reads the environment, so its built-in settings are all it has.")
+  endif()
+endfunction()
+
+# A locked build has only its built-in settings: with the placeholder pin, or
+# the placeholder centre (a host under .example or .invalid, which never
+# resolves), no login could ever succeed. Sets OUT to the reason, or to an
+# empty text for settings that can work (and for any unlocked build, which
+# the environment completes).
+function(orvanta_locked_settings_problem locked service_host pins out)
+  set(problem "")
+  if(locked)
+    string(REPLACE "," ";" pins "${pins}")
+    set(real_pin FALSE)
+    foreach(pin IN LISTS pins)
+      string(STRIP "${pin}" pin)
+      string(REGEX REPLACE "^[Ss][Hh][Aa]256 [Ff][Ii][Nn][Gg][Ee][Rr][Pp][Rr][Ii][Nn][Tt]=" "" digits "${pin}")
+      string(REPLACE ":" "" digits "${digits}")
+      if(NOT digits MATCHES "^0+$")
+        set(real_pin TRUE)
+      endif()
+    endforeach()
+    string(STRIP "${service_host}" host)
+    string(TOLOWER "${host}" host)
+    string(REGEX REPLACE ":.*$" "" host "${host}")
+    if(NOT real_pin)
+      string(CONCAT problem "ORVANTA_PINNED_SHA256 holds only the placeholder (64 zeros), which no certificate "
+             "hashes to; give the SHA-256 fingerprint of the centre's certificate (openssl x509 -noout "
+             "-fingerprint -sha256 -in centre.pem)")
+    elseif(host MATCHES "(^|\\.)(example|invalid)$")
+      string(CONCAT problem "ORVANTA_SERVICE_HOST \"${host}\" is a placeholder that never resolves; give the "
+             "centre's service host")
+    endif()
+  endif()
+  set(${out} "${problem}" PARENT_SCOPE)
 endfunction()
 
 # Prints what this build carries, so that the configure log shows the centre
@@ -213,7 +277,13 @@ function(orvanta_print_login_settings)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  if(KIND STREQUAL "service_host_among_fallback_hosts")
+  if(KIND STREQUAL "locked_settings")
+    # VALUE: "SERVICE_HOST|PINS" of a locked build.
+    string(REPLACE "|" ";" pair "${VALUE}")
+    list(GET pair 0 service_host)
+    list(GET pair 1 pins)
+    orvanta_locked_settings_problem(ON "${service_host}" "${pins}" problem)
+  elseif(KIND STREQUAL "service_host_among_fallback_hosts")
     string(REPLACE "|" ";" pair "${VALUE}")
     list(GET pair 0 service_host)
     list(GET pair 1 fallback_hosts)

@@ -13,9 +13,12 @@
 #    the given one, as a centre builds: no tests, benchmarks or demo centre)
 #    and checks that the environment cannot send it to another;
 # 5. renews that centre's certificate as the README says: packs the locked
-#    build, installs it, rebuilds it with the old and the new pin, installs
-#    that over the first with apt, renews the certificate on the centre and
-#    checks that the installed client takes the new pin.
+#    build, installs it, starts two clients of it (one left on its login
+#    screen, one on its dashboard), rebuilds it with the old and the new pin,
+#    installs that over the first with apt, checks that the first client
+#    restarts into it at once and the second only after log out (and what
+#    orvanta-check says meanwhile), renews the certificate on the centre and
+#    checks that both clients log in with the new pin.
 # Exits non-zero when anything fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -262,6 +265,46 @@ print(" ".join(p["sha256"].replace(":", "").lower() + ("=" if p["matched"] else 
 apt_install() {
     apt-get install -y -qq "$1" >"$work/apt-install.log" 2>&1 || cat "$work/apt-install.log"
 }
+# installed_clients_check: the installed readiness check's clients line,
+# as "pass" or "fail" and the processes that run a replaced build.
+installed_clients_check() {
+    /usr/bin/orvanta-check --json 2>/dev/null | /usr/bin/python3 -c '
+import json, sys
+clients = next(c for c in json.load(sys.stdin)["checks"] if c["check"] == "clients")
+print(clients["status"], *sorted(c["pid"] for c in clients["facts"]["clients"] if not c["runs_installed_build"]))'
+}
+# Each client of the renewal has a display, a log folder and a support log
+# of its own; use_client NAME makes it the one the driver's functions drive.
+declare -A client_display client_pid client_window client_view client_state client_logs
+start_named_client() {
+    local name=$1
+    DRIVER_LOGS="$work/client-$name" && mkdir -p "$DRIVER_LOGS"
+    driver_start_display
+    export XDG_STATE_HOME="$work/client-$name/state"
+    driver_start_client /usr/bin/orvanta
+    client_display[$name]=$DISPLAY client_pid[$name]=$CLIENT_PID client_window[$name]=$CLIENT_WINDOW
+    client_view[$name]=$CLIENT_VIEW client_state[$name]=$XDG_STATE_HOME client_logs[$name]=$DRIVER_LOGS
+}
+use_client() {
+    local name=$1
+    export DISPLAY=${client_display[$name]} XDG_STATE_HOME=${client_state[$name]}
+    DRIVER_LOGS=${client_logs[$name]} CLIENT_PID=${client_pid[$name]}
+    CLIENT_WINDOW=${client_window[$name]} CLIENT_VIEW=${client_view[$name]}
+    CLIENT_LOG="$XDG_STATE_HOME/orvanta/orvanta.log" CLIENT_OUT="$DRIVER_LOGS/client.out" CLIENT_ERR="$DRIVER_LOGS/client.err"
+}
+# Refreshes the driven client's windows after it restarted.
+found_client_windows() {
+    local name=$1
+    driver_find_client_windows && client_window[$name]=$CLIENT_WINDOW client_view[$name]=$CLIENT_VIEW
+}
+starts_of() { grep -c "orvanta.process: orvanta [0-9.]* starts (process ${client_pid[$1]}," "${client_state[$1]}/orvanta/orvanta.log"; }
+started_times() { [[ $(starts_of "$1") == "$2" ]]; }
+clients_check_passes() { [[ $(installed_clients_check) == pass ]]; }
+granted_logins_are() { [[ $(grep -c '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG") == "$1" ]]; }
+# The clients and the check share the user's runtime folder.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
 locked_package
 first_version=$DEB_VERSION
 apt_install "$DEB"
@@ -269,6 +312,17 @@ installed=yes
 check "the first build ($first_version) is installed" \
     test "$(dpkg-query -W -f='${Version}' orvanta 2>/dev/null)" = "$first_version"
 check "its check matches the one pin" test "$(installed_pins)" = "$builtin_sha256="
+
+# Two clients of the first build while the second is installed: one left on
+# its login screen (its window moved by the moderator), one on its dashboard.
+start_named_client waiting
+xdotool windowmove "$CLIENT_WINDOW" 240 120
+start_named_client working
+sleep 1.5
+driver_log_in demo1 demo-pass-1
+check "the working client's dashboard opens" \
+    driver_wait_until 40 grep -q '^GET /center/dashboard.php 200 cookie=valid user="demo1"' "$builtin_log"
+check "the check finds both clients on the installed build" test "$(installed_clients_check)" = pass
 
 if locked_build "$builtin_sha256,$renewed_sha256"; then
     locked_package
@@ -280,20 +334,45 @@ if locked_build "$builtin_sha256,$renewed_sha256"; then
     check "both pins are in force, the old one matches" \
         test "$(installed_pins)" = "$builtin_sha256= $renewed_sha256"
 
+    use_client waiting
+    check "the client on its login screen starts the second build, in the same process" \
+        driver_wait_until 40 started_times waiting 2
+    check "its log names the package it restarted into" \
+        grep -q "orvanta.process: orvanta restarts into the update (orvanta [0-9.]* (package orvanta $DEB_VERSION))" "$CLIENT_LOG"
+    found_client_windows waiting
+    check "its window is where the moderator put it" \
+        bash -c "[[ \$(xdotool getwindowgeometry $CLIENT_WINDOW) == *'Position: 240,120'* ]]"
+    use_client working
+    check "the client on its dashboard says the update applies after log out" \
+        driver_wait_until 40 grep -q 'an update waits while the dashboard is open: it applies after log out' "$CLIENT_LOG"
+    check "and keeps the moderator's session" test "$(starts_of working)" = 1
+    check "the check fails while the working client runs the old build" \
+        test "$(installed_clients_check)" = "fail ${client_pid[working]}"
+    driver_shot "$work/update-waits.png"
+    [[ -n ${ORVANTA_PACKAGE_SHOTS:-} ]] && cp "$work/update-waits.png" "$ORVANTA_PACKAGE_SHOTS/"
+    driver_click_logout
+    check "log out starts the second build" driver_wait_until 40 started_times working 2
+    found_client_windows working
+    check "the check then finds both on the installed build: step 3 is safe" \
+        driver_wait_until 20 clients_check_passes
+
     # The centre renews its certificate, on the same host and port.
     driver_stop_pid "$builtin_pid"
     DRIVER_LOGS="$work/renewed" && mkdir -p "$DRIVER_LOGS"
     driver_start_centre "$bin/orvanta-demo-centre" "$work/renewed/state" "${builtin_host##*:}"
     check "the renewed centre serves the new certificate" test "$CENTRE_SHA256" = "$renewed_sha256"
     check "the new pin matches" test "$(installed_pins)" = "$builtin_sha256 $renewed_sha256="
-    driver_start_client /usr/bin/orvanta
-    sleep 1.5
-    driver_log_in demo1 demo-pass-1
-    check "the installed client logs in to the renewed centre" \
-        driver_wait_until 40 grep -q '^POST /center/api/center_login_api.php 200 user="demo1" granted' "$CENTRE_LOG"
-    check "and opens its dashboard" \
-        driver_wait_until 40 grep -q '^GET /center/dashboard.php 200 cookie=valid user="demo1"' "$CENTRE_LOG"
-    driver_stop_client
+    logins=0
+    for name in waiting working; do
+        use_client "$name"
+        sleep 1.5
+        driver_log_in demo1 demo-pass-1
+        logins=$((logins + 1))
+        check "the $name client logs in to the renewed centre" driver_wait_until 40 granted_logins_are "$logins"
+        check "and opens its dashboard" driver_wait_until 40 driver_screen_is dashboard
+        check "its login did not fail on the old pins" bash -c "! grep -q 'is not pinned' '$CLIENT_LOG'"
+        driver_stop_pid "${client_pid[$name]}"
+    done
 else
     check "the locked build with both pins builds" false
 fi

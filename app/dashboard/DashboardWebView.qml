@@ -36,6 +36,66 @@ Page {
         dashboardState.start()
     }
 
+    // The Reload button's action, whichever way it is asked for; a screen
+    // reader hears the same words for each.
+    function pressReload(trigger) {
+        announcer.active = true
+        announcer.item.say("Reloading the page") // qmllint disable type
+        dashboardState.reload(trigger)
+    }
+
+    // F5 and Ctrl+R, wherever the keyboard is in the client's windows (the
+    // page's own included, which does not take them).
+    Shortcut {
+        sequence: "F5"
+        context: Qt.ApplicationShortcut
+        onActivated: root.pressReload("F5")
+    }
+    Shortcut {
+        sequence: "Ctrl+R"
+        context: Qt.ApplicationShortcut
+        onActivated: root.pressReload("Ctrl+R")
+    }
+    // Escape dismisses a notice while one shows, wherever the keyboard is
+    // (the page that was loaded again under it may have taken the focus);
+    // without a notice Escape is the page's.
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.ApplicationShortcut
+        enabled: pageNotice.visible
+        onActivated: root.dismissPageNotice()
+    }
+    function dismissPageNotice() {
+        const hadFocus = dismissButton.activeFocus
+        dashboardState.dismissPageNotice()
+        if (hadFocus) {
+            reloadButton.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+    Connections {
+        target: dashboardState
+        // A notice that asks for Reload puts the keyboard there; any other
+        // on its own button, so that Escape or Return dismisses it (the page
+        // it covers has been loaded again: nothing typed there is left).
+        function onPageNoticeChanged() {
+            if (dashboardState.pageNoticeAsksForReload) {
+                reloadButton.forceActiveFocus(Qt.TabFocusReason)
+            } else if (dashboardState.pageNotice !== "") {
+                dismissButton.forceActiveFocus(Qt.TabFocusReason)
+            }
+        }
+    }
+
+    // Made at the first press: the screen a screen reader meets first has
+    // nothing of it.
+    Loader {
+        id: announcer
+        active: false
+        sourceComponent: Announcer {
+            objectName: "dashboardAnnouncer"
+        }
+    }
+
     header: TopAppBar {
         objectName: "dashboardTitleBar"
         title: root.centerName
@@ -45,7 +105,7 @@ Page {
             objectName: "reloadButton"
             glyph: Theme.icons.refresh
             Accessible.name: "Reload"
-            onClicked: dashboardState.reload()
+            onClicked: root.pressReload("the Reload button")
         }
         IconButton {
             objectName: "logoutButton"
@@ -86,43 +146,92 @@ Page {
         color: Theme.contentOnSurfaceVariant
     }
 
+    // Notices take room above the page and push it down: they never hide
+    // the page's own heading.
+    Column {
+        id: notices
+        objectName: "dashboardNotices"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+
+        // An update of the client is installed: it applies after log out,
+        // never in the middle of the moderator's work.
+        Rectangle {
+            objectName: "updateNotice"
+            visible: dashboardState.updateNotice !== ""
+            width: parent.width
+            height: updateNoticeText.implicitHeight + 24
+            color: Theme.surfaceContainerHigh
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: updateNoticeText.text
+            Label {
+                id: updateNoticeText
+                objectName: "updateNoticeText"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: parent.right
+                anchors.rightMargin: 16
+                anchors.verticalCenter: parent.verticalCenter
+                text: dashboardState.updateNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyMedium.pixelSize
+                color: Theme.contentOnSurface
+                Accessible.ignored: true
+            }
+        }
+
+        // What happened to the page, and what to do; it stays until it is
+        // dismissed (its button, or Escape) or the page is well again.
+        Rectangle {
+            id: pageNotice
+            objectName: "pageNotice"
+            visible: root.bodyState === "page" && dashboardState.pageNotice !== ""
+            width: parent.width
+            height: Math.max(pageNoticeText.implicitHeight, dismissButton.implicitHeight) + 16
+            color: Theme.errorContainer
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: pageNoticeText.text
+            Label {
+                id: pageNoticeText
+                objectName: "pageNoticeText"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: dismissButton.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: dashboardState.pageNotice
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.bodyMedium.pixelSize
+                color: Theme.contentOnErrorContainer
+                Accessible.ignored: true
+            }
+            TextButton {
+                id: dismissButton
+                objectName: "pageNoticeDismiss"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Dismiss"
+                Accessible.description: pageNoticeText.text
+                onClicked: root.dismissPageNotice()
+            }
+        }
+    }
+
     Loader {
         objectName: "dashboardBrowser"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: notices.bottom
+        anchors.bottom: parent.bottom
         // The browser's display control comes with the plug-in; its type is
         // looked up only once there is a browser to show.
         active: root.bodyState === "page"
         source: "DashboardBrowser.qml"
         onLoaded: item.controller = dashboardState.controller
-    }
-
-    // Over the page: what happened to its browser. A tap dismisses it.
-    Rectangle {
-        objectName: "pageNotice"
-        z: 1
-        visible: root.bodyState === "page" && dashboardState.pageNotice !== ""
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        height: pageNoticeText.implicitHeight + 24
-        color: Theme.errorContainer
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: pageNoticeText.text
-        Label {
-            id: pageNoticeText
-            objectName: "pageNoticeText"
-            anchors.fill: parent
-            anchors.margins: 12
-            text: dashboardState.pageNotice
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: Theme.bodyMedium.pixelSize
-            color: Theme.contentOnErrorContainer
-            Accessible.ignored: true
-        }
-        TapHandler {
-            onTapped: dashboardState.dismissPageNotice()
-        }
     }
 
     ProgressRing {

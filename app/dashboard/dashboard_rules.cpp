@@ -17,6 +17,24 @@ QString dashboardReloadScript() {
     return QStringLiteral("window.location.reload();");
 }
 
+QString pageReloadedNotice() {
+    return QStringLiteral(
+        "The page stopped working and was loaded again. Anything typed into it since it last loaded has to "
+        "be entered again.");
+}
+
+QString pageFailedAgainNotice() {
+    return QStringLiteral("The page stopped working again. To load it again, press Reload.");
+}
+
+QString pageNotRespondingNotice() {
+    return QStringLiteral("The page is not responding. To load it again, press Reload.");
+}
+
+QString pageNotLoadingNotice() {
+    return QStringLiteral("The page has not finished loading. To load it again, press Reload.");
+}
+
 QString missingRuntimeMessage() {
     return QStringLiteral("WebView2 Runtime not installed");
 }

@@ -18,6 +18,15 @@ QString dashboardPageScript();
 
 QString dashboardReloadScript();
 
+// The notices over the page, in the moderator's words (the technical
+// account goes to the support log): the page failed and was loaded again
+// without being asked; it failed again soon after; it does not respond; its
+// load does not finish. The last three ask for Reload.
+QString pageReloadedNotice();
+QString pageFailedAgainNotice();
+QString pageNotRespondingNotice();
+QString pageNotLoadingNotice();
+
 // Shown, after "Exception: ", when no usable browser runtime is present.
 QString missingRuntimeMessage();
 

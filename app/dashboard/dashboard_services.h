@@ -2,6 +2,7 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,27 @@ private:
     std::optional<SessionHandoff> session_;
 };
 
+// That an update of the client waits for the moderator to log out, in the
+// moderator's words; empty while none does. The shell keeps it, the
+// dashboard shows it above its page.
+class PendingUpdateNotice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QString text() const { return text_; }
+    void setText(const QString& text) {
+        if (text_ != text) {
+            text_ = text;
+            emit changed();
+        }
+    }
+signals:
+    void changed();
+
+private:
+    QString text_;
+};
+
 // What a dashboard screen needs from outside. The composition root (a test,
 // with fakes) provides them to the QML engine once, before any screen is
 // made; each screen's state takes them from the engine it is created by.
@@ -44,6 +66,8 @@ struct DashboardScreenServices {
     std::function<void()> logout;
     // The session a screen made now opens the dashboard with.
     const HandedOverSession* session = nullptr;
+    // An update waiting for log out; may be null.
+    const PendingUpdateNotice* updateNotice = nullptr;
 };
 
 // The dashboard screens' services on one QML engine. QML never reads them:

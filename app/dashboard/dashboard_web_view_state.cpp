@@ -25,6 +25,10 @@ DashboardWebViewState::DashboardWebViewState(QObject* parent) : QObject(parent) 
 
 void DashboardWebViewState::classBegin() {
     services_ = providedDashboardScreenServices(*this);
+    if (services_.updateNotice) {
+        connect(services_.updateNotice, &PendingUpdateNotice::changed, this,
+                &DashboardWebViewState::updateNoticeChanged);
+    }
     if (services_.session != nullptr && services_.session->current()) {
         session_ = *services_.session->current();
     } else {
@@ -46,14 +50,19 @@ void DashboardWebViewState::onPageFault(const webview::PageFault& fault) {
     using Kind = webview::PageFault::Kind;
     switch (fault.kind) {
         case Kind::RespondingAgain:
-            qCInfo(lcDashboard) << "the page responds again";
+            qCInfo(lcDashboard) << "the page is well again";
             pageFailed_ = false;
             setPageNotice(QString());
             return;
         case Kind::NotResponding:
             qCWarning(lcDashboard).noquote() << "page fault:" << fault.description;
             pageFailed_ = true;
-            setPageNotice(fault.description + QStringLiteral(" Press Reload to load the page again."));
+            setPageNotice(pageNotRespondingNotice(), true);
+            return;
+        case Kind::NotLoading:
+            qCWarning(lcDashboard).noquote() << "page fault:" << fault.description;
+            pageFailed_ = true;
+            setPageNotice(pageNotLoadingNotice(), true);
             return;
         case Kind::ProcessEnded:
             break;
@@ -61,15 +70,13 @@ void DashboardWebViewState::onPageFault(const webview::PageFault& fault) {
     qCWarning(lcDashboard).noquote() << "page fault:" << fault.description;
     pageFailed_ = true;
     if (lastAutomaticReload_.isValid() && lastAutomaticReload_.elapsed() < kAutomaticReloadSpacingMs) {
-        setPageNotice(fault.description + QStringLiteral(" It failed again soon after it was loaded again: "
-                                                         "press Reload to load the page again."));
+        qCInfo(lcDashboard) << "it failed again within a minute of loading it again: waiting for Reload";
+        setPageNotice(pageFailedAgainNotice(), true);
         return;
     }
     lastAutomaticReload_.start();
     qCInfo(lcDashboard) << "loading the page again once, without being asked";
-    setPageNotice(fault.description +
-                  QStringLiteral(" The page was loaded again; anything typed into it since it last "
-                                 "loaded has to be entered again."));
+    setPageNotice(pageReloadedNotice());
     reloadThroughBrowser();
 }
 
@@ -83,11 +90,19 @@ void DashboardWebViewState::reloadThroughBrowser() {
     });
 }
 
-void DashboardWebViewState::setPageNotice(const QString& text) {
-    if (pageNotice_ != text) {
+void DashboardWebViewState::setPageNotice(const QString& text, bool asksForReload) {
+    if (pageNotice_ != text || pageNoticeAsksForReload_ != asksForReload) {
         pageNotice_ = text;
+        pageNoticeAsksForReload_ = asksForReload;
         emit pageNoticeChanged();
     }
+}
+
+void DashboardWebViewState::dismissPageNotice() {
+    if (!pageNotice_.isEmpty()) {
+        qCInfo(lcDashboard) << "the page notice was dismissed";
+    }
+    setPageNotice(QString());
 }
 
 DashboardWebViewState::~DashboardWebViewState() {
@@ -191,7 +206,8 @@ QCoro::Task<> DashboardWebViewState::runStart() {
     }
 }
 
-void DashboardWebViewState::reload() {
+void DashboardWebViewState::reload(const QString& trigger) {
+    qCInfo(lcDashboard).noquote() << QStringLiteral("Reload (%1)").arg(trigger);
     if (!controller_) {
         qCWarning(lcDashboard).noquote() << "Uncaught failure of an asynchronous request:"
                                          << QStringLiteral("Exception: ") + missingRuntimeMessage();
@@ -201,6 +217,12 @@ void DashboardWebViewState::reload() {
         // The page's process is gone or stuck: a script would reach nothing.
         qCInfo(lcDashboard) << "Reload after a page fault: loading the page again through the browser";
         setPageNotice(QString());
+        reloadThroughBrowser();
+        return;
+    }
+    if (controller_->pageIsLoading()) {
+        // A script would wait for the load under way, which may never end.
+        qCInfo(lcDashboard) << "Reload while the page is still loading: that load is stopped and begun again";
         reloadThroughBrowser();
         return;
     }
@@ -214,6 +236,7 @@ void DashboardWebViewState::reload() {
 }
 
 void DashboardWebViewState::logout() {
+    qCInfo(lcDashboard) << "Log out: back to a fresh login screen";
     // A copy: leaving may take this screen, and its services, away.
     const std::function<void()> leave = services_.logout;
     if (leave) {

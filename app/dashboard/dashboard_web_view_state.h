@@ -28,9 +28,13 @@ class DashboardWebViewState : public QObject, public QQmlParserStatus {
     // Why there is no browser, with what to do, shown beneath the error;
     // empty when the error has another cause.
     Q_PROPERTY(QString errorReason READ errorReason NOTIFY errorChanged)
-    // What happened to the page's browser, and what is being done about it;
+    // What happened to the page, in plain words, and what to do about it;
     // empty while the page is well.
     Q_PROPERTY(QString pageNotice READ pageNotice NOTIFY pageNoticeChanged)
+    // That an update of the client waits for log out; empty when none does.
+    Q_PROPERTY(QString updateNotice READ updateNotice NOTIFY updateNoticeChanged)
+    // The notice asks the moderator to press Reload.
+    Q_PROPERTY(bool pageNoticeAsksForReload READ pageNoticeAsksForReload NOTIFY pageNoticeChanged)
     // What the display control is bound to.
     Q_PROPERTY(QObject* controller READ controller CONSTANT)
 public:
@@ -47,17 +51,23 @@ public:
     QString error() const { return error_.value_or(QString()); }
     QString errorReason() const { return errorReason_; }
     QString pageNotice() const { return pageNotice_; }
+    bool pageNoticeAsksForReload() const { return pageNoticeAsksForReload_; }
+    QString updateNotice() const {
+        return services_.updateNotice ? services_.updateNotice->text() : QString();
+    }
     QObject* controller() const;
 
     // Launches the start sequence and returns at once; a second call does
     // nothing.
     Q_INVOKABLE void start();
     // Runs the reload script and returns at once; once the page's browser
-    // process has failed, loads the page again through the browser instead.
-    // A failure is reported on the diagnostic output only.
-    Q_INVOKABLE void reload();
+    // process has failed, or while a load is under way (which the script
+    // would wait for), loads the page again through the browser instead.
+    // A failure is reported on the diagnostic output only. `trigger` says
+    // what asked, for the log: the Reload button, F5, Ctrl+R.
+    Q_INVOKABLE void reload(const QString& trigger);
     // The moderator has read the page notice.
-    Q_INVOKABLE void dismissPageNotice() { setPageNotice(QString()); }
+    Q_INVOKABLE void dismissPageNotice();
     // Leaves for a fresh login screen; nothing is sent to the service.
     Q_INVOKABLE void logout();
 
@@ -70,12 +80,13 @@ signals:
     void readyChanged();
     void errorChanged();
     void pageNoticeChanged();
+    void updateNoticeChanged();
 
 private:
     QCoro::Task<> runStart();
     void setReady();
     void setError(const QString& text, const QString& reason = QString());
-    void setPageNotice(const QString& text);
+    void setPageNotice(const QString& text, bool asksForReload = false);
     void onPageFault(const webview::PageFault& fault);
     void reloadThroughBrowser();
 
@@ -88,6 +99,7 @@ private:
     std::optional<QString> error_;
     QString errorReason_;
     QString pageNotice_;
+    bool pageNoticeAsksForReload_ = false;
     // The page's browser failed and the page has not been loaded again since.
     bool pageFailed_ = false;
     // When the page was last loaded again without being asked: at most once

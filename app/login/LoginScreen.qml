@@ -67,6 +67,18 @@ Page {
         objectName: "loginAnnouncer"
     }
 
+    // After a refused login the field keeps the password (the state says
+    // when); given the keyboard back, its text is selected, so that typing
+    // replaces it instead of adding to it.
+    Connections {
+        target: passwordField
+        function onActiveFocusChanged() {
+            if (passwordField.activeFocus && state.selectPasswordOnFocus) {
+                passwordField.selectAll()
+            }
+        }
+    }
+
     Component.onCompleted: userIdField.forceActiveFocus()
 
     Connections {

@@ -49,17 +49,42 @@ LoginScreenState::LoginScreenState(QObject* parent)
             if (!field->text().isEmpty()) {
                 prepareForLoginOnce();
             }
+            reportIdle();
         });
+    }
+    connect(this, &LoginScreenState::loadingChanged, this, &LoginScreenState::reportIdle);
+    connect(passwordController_, &TextFieldController::textChanged, this,
+            [this] { setSelectPasswordOnFocus(false); });
+}
+
+void LoginScreenState::setSelectPasswordOnFocus(bool select) {
+    if (selectPasswordOnFocus_ != select) {
+        selectPasswordOnFocus_ = select;
+        emit selectPasswordOnFocusChanged();
     }
 }
 
-LoginScreenState::~LoginScreenState() = default;
+LoginScreenState::~LoginScreenState() {
+    if (services_.reportIdle && reportedIdle_.value_or(false)) {
+        services_.reportIdle(this, false);
+    }
+}
+
+void LoginScreenState::reportIdle() {
+    const bool idle =
+        userIdController_->text().isEmpty() && passwordController_->text().isEmpty() && !loading_;
+    if (services_.reportIdle && reportedIdle_ != idle) {
+        reportedIdle_ = idle;
+        services_.reportIdle(this, idle);
+    }
+}
 
 void LoginScreenState::classBegin() {
     services_ = providedLoginScreenServices(*this);
 }
 
 void LoginScreenState::componentComplete() {
+    reportIdle();
     getMacAddress();
     // On the next turn of the event loop: the browser's plug-in registers
     // once the shell is up, and the first frame does not wait for this.
@@ -131,6 +156,8 @@ void LoginScreenState::copyMacAddress() {
 }
 
 void LoginScreenState::showError(const QString& message) {
+    // The field keeps the refused password; typing the right one replaces it.
+    setSelectPasswordOnFocus(!passwordController_->text().isEmpty());
     emit errorDialogRequested(message);
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
+#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -46,6 +47,10 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
+    // The password field holds the password of a login that failed: when
+    // the field gets the keyboard back its text is selected, so that what
+    // the moderator types next replaces it. Until the text changes.
+    Q_PROPERTY(bool selectPasswordOnFocus READ selectPasswordOnFocus NOTIFY selectPasswordOnFocusChanged)
     // Why the dashboard's browser cannot start on this PC, with what to do;
     // empty when it can. Known before the moderator logs in.
     Q_PROPERTY(QString browserProblem READ browserProblem NOTIFY browserProblemChanged)
@@ -61,6 +66,7 @@ public:
     bool loading() const { return loading_; }
     bool obscurePassword() const { return obscurePassword_; }
     QString browserProblem() const { return browserProblem_; }
+    bool selectPasswordOnFocus() const { return selectPasswordOnFocus_; }
 
     // The visibility toggle.
     Q_INVOKABLE void toggleObscurePassword();
@@ -91,6 +97,7 @@ signals:
     void loadingChanged();
     void obscurePasswordChanged();
     void browserProblemChanged();
+    void selectPasswordOnFocusChanged();
     void errorDialogRequested(const QString& message);
     void transientMessageRequested(const QString& message);
 
@@ -102,10 +109,13 @@ private:
     void setLoading(bool loading);
     void setObscurePassword(bool obscurePassword);
     void setBrowserProblem(const QString& problem);
+    void setSelectPasswordOnFocus(bool select);
     // What the login and the dashboard need starts getting ready once the
     // moderator begins to type: it is ready by the time the login is. Once
     // per screen.
     void prepareForLoginOnce();
+    // Tells the services whether the screen is idle, when that changed.
+    void reportIdle();
 
     LoginScreenServices services_;
     TextFieldController* userIdController_;
@@ -115,6 +125,8 @@ private:
     bool loading_ = false;
     bool obscurePassword_ = true;
     bool preparedForLogin_ = false;
+    bool selectPasswordOnFocus_ = false;
+    std::optional<bool> reportedIdle_;
     QString browserProblem_;
 };
 

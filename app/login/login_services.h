@@ -51,6 +51,11 @@ struct LoginScreenServices {
     std::function<std::optional<QString>()> browserProblem;
     // The folder the application's assets (the logo) are read from.
     QUrl assetsUrl;
+    // Told whether the screen `screen` has nothing typed into it and runs no
+    // login (a moment when the client may start again into an update
+    // without losing anything); told false when the screen goes. May be
+    // empty.
+    std::function<void(const QObject* screen, bool idle)> reportIdle;
 };
 
 // The login screens' services on one QML engine: QML reads the assets'

@@ -14,6 +14,7 @@
 #include "dashboard/browser_preparation.h"
 #include "exchange/transport/proxy_choice.h"
 #include "exchange/trust/authority_store.h"
+#include "orvanta/engine_binding.h"
 #include "shell/app_types.h"
 
 namespace orvanta::app {
@@ -119,6 +120,10 @@ AppParts withApplicationDefaults(AppParts parts) {
     if (!parts.debugPrint) {
         parts.debugPrint = printToStandardOutput;
     }
+    if (!parts.updates) {
+        parts.updates = UpdateRestart::Host{&engine::waitingUpdate, &engine::setWaitingUpdateListener,
+                                            &engine::restartIntoWaitingUpdate};
+    }
     return parts;
 }
 
@@ -142,6 +147,7 @@ AppComposition::AppComposition(AppParts parts)
     if (parts_.clipboard == nullptr) {
         systemClipboard_ = std::make_unique<SystemClipboard>();
     }
+    updateRestart_ = std::make_unique<UpdateRestart>(*parts_.updates);
     loginProvider_ = std::make_unique<LoginServicesProvider>(loginServices());
     dashboardProvider_ = std::make_unique<DashboardServicesProvider>(dashboardServices());
 }
@@ -169,6 +175,9 @@ LoginScreenServices AppComposition::loginServices() {
             return service ? service->whyBrowserCannotStart() : std::nullopt;
         };
     }
+    services.reportIdle = [this](const QObject* screen, bool idle) {
+        updateRestart_->setLoginScreenIdle(screen, idle);
+    };
     services.prepareForLogin = parts_.prepareForLogin;
     if (!services.prepareForLogin) {
         services.prepareForLogin = [this] {
@@ -200,6 +209,7 @@ DashboardScreenServices AppComposition::dashboardServices() {
     };
     services.logout = [this] { logout(); };
     services.session = &session_;
+    services.updateNotice = &updateRestart_->notice();
     return services;
 }
 
@@ -209,6 +219,7 @@ void AppComposition::openDashboard(const SessionHandoff& session) {
     }
 
     session_.handOver(session);
+    updateRestart_->setDashboardShown(true);
     navigator_.showDashboard();
 }
 
@@ -219,6 +230,7 @@ void AppComposition::logout() {
         service->discardPreparedInstance();
     }
     session_.clear();
+    updateRestart_->setDashboardShown(false);
     navigator_.logoutToLogin();
 }
 

@@ -13,6 +13,7 @@
 #include "exchange/trust/trust_policy.h"
 #include "login/login_services.h"
 #include "shell/navigator.h"
+#include "shell/update_restart.h"
 
 class QQmlEngine;
 
@@ -47,6 +48,9 @@ struct AppParts {
     std::function<void(const SessionHandoff& session)> sessionObserver;
     // The folder the application's assets are read from.
     QUrl assetsUrl;
+    // What the host says of an update installed over the client, and the
+    // restart into it. The application's: the engine's word.
+    std::optional<UpdateRestart::Host> updates;
 };
 
 // The application's services, composed once from the settings: the trust
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<Clipboard> systemClipboard_;
     HandedOverSession session_;
     Navigator navigator_;
+    std::unique_ptr<UpdateRestart> updateRestart_;
     std::unique_ptr<LoginServicesProvider> loginProvider_;
     std::unique_ptr<DashboardServicesProvider> dashboardProvider_;
 };

@@ -82,6 +82,9 @@ inline constexpr std::array kEnvironmentVariables{
     EnvironmentVariable{"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID",
                         "host/linux, to raise the running window"},
     EnvironmentVariable{"DESKTOP_STARTUP_ID", "no token", "host/linux, to raise the running window"},
+    // A restart into an update installed over the running client.
+    EnvironmentVariable{"ORVANTA_RESTART_GEOMETRY", "the window opens at (10, 10), 1280 x 720",
+                        "host/linux: set for the build a restart starts, read and removed at its start"},
 };
 
 }  // namespace orvanta::engine

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QResizeEvent>
+#include <utility>
 
 #include "orvanta/webview_plugin.h"
 
@@ -52,8 +53,9 @@ EngineWindow::~EngineWindow() {
     OnDestroying();
 }
 
-bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize size) {
+bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize size, bool maximized) {
     OnDestroying();
+    showMaximized = maximized;
     setTitle(title);
     // Qt measures in device-independent units: the screen's scale applies.
     setGeometry(QRect(origin, size));
@@ -86,7 +88,11 @@ bool EngineWindow::OnCreated() {
         childContent->setTitle(title());
         childContent->resize(size());
         childContent->installEventFilter(this);
-        childContent->show();
+        if (showMaximized) {
+            childContent->showMaximized();
+        } else {
+            childContent->show();
+        }
         qCInfo(lcHost) << "showing the view as the top-level window on" << QGuiApplication::platformName();
         return true;
     }
@@ -101,7 +107,11 @@ bool EngineWindow::OnCreated() {
 
 void EngineWindow::ShowAtFirstFrame(void* window) {
     auto* self = static_cast<EngineWindow*>(window);
-    self->showNormal();
+    if (self->showMaximized) {
+        self->QWindow::showMaximized();
+    } else {
+        self->showNormal();
+    }
     if (self->childContent) {
         self->childContent->requestActivate();
     }
@@ -109,6 +119,16 @@ void EngineWindow::ShowAtFirstFrame(void* window) {
 
 QWindow* EngineWindow::ShownWindow() {
     return viewIsTopLevel ? childContent : this;
+}
+
+QRect EngineWindow::CurrentGeometry() {
+    QWindow* window = ShownWindow();
+    return window != nullptr ? window->geometry() : geometry();
+}
+
+bool EngineWindow::IsMaximized() {
+    QWindow* window = ShownWindow();
+    return window != nullptr && (window->windowStates() & Qt::WindowMaximized);
 }
 
 void EngineWindow::Raise(const QByteArray& activationToken) {
@@ -148,6 +168,11 @@ bool EngineWindow::event(QEvent* event) {
             }
             break;
         case QEvent::Close:
+            // From the window system (its close button, Alt+F4, the window
+            // manager); the window's own end sends one too.
+            if (event->spontaneous() && !std::exchange(closeLogged, true)) {
+                qCInfo(lcHost) << "the window was closed: the client ends";
+            }
             OnDestroying();
             QCoreApplication::quit();
             break;
@@ -167,6 +192,9 @@ bool EngineWindow::eventFilter(QObject* watched, QEvent* event) {
     // this window does. The view itself goes after the event loop, not
     // inside its own event.
     if (viewIsTopLevel && watched == childContent && event->type() == QEvent::Close) {
+        if (event->spontaneous() && !std::exchange(closeLogged, true)) {
+            qCInfo(lcHost) << "the window was closed: the client ends";
+        }
         QCoreApplication::quit();
     }
     return QWindow::eventFilter(watched, event);

@@ -28,8 +28,18 @@ public:
     ~EngineWindow() override;
 
     // Creates the native window (hidden on X11) and the engine. False when
-    // the engine or its view cannot be made; nothing is shown then.
-    bool CreateNativeWindow(const QString& title, QPoint origin, QSize size);
+    // the engine or its view cannot be made; nothing is shown then. A
+    // maximised window shows maximised from its first frame.
+    bool CreateNativeWindow(const QString& title, QPoint origin, QSize size, bool maximized = false);
+
+    // The client ends for another reason (a signal, a restart): the close
+    // that ending the event loop brings is not the window system's.
+    void Ending() { closeLogged = true; }
+
+    // Where the shown window is now, and whether it is maximised (its
+    // normal place is kept for that).
+    QRect CurrentGeometry();
+    bool IsMaximized();
 
     // Brings the shown window to the front and gives it the keyboard, as
     // asked by a second start. The activation token, when the second start
@@ -56,6 +66,9 @@ private:
     QWindow* childContent = nullptr;
     // Whether the view is the top-level window itself (see the class comment).
     bool viewIsTopLevel = false;
+    bool showMaximized = false;
+    // The window system's close is said once in the log.
+    bool closeLogged = false;
 };
 
 // True where the window system shows a window only once its first frame has

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -59,16 +60,34 @@ QString DisplaySessionKey(const QString& platformName, const QByteArray& x11Disp
                FileNamePart(QFileInfo(QString::fromLocal8Bit(display)).fileName());
     }
     if (platformName == QLatin1String("xcb") && !x11Display.isEmpty()) {
-        // ":0" and ":0.0" are one display: the screen number is dropped.
-        QString display = QString::fromLocal8Bit(x11Display);
-        const int colon = display.lastIndexOf(QLatin1Char(':'));
-        const int dot = display.indexOf(QLatin1Char('.'), colon);
-        if (colon >= 0 && dot > colon) {
-            display.truncate(dot);
-        }
-        return QStringLiteral("x11-") + FileNamePart(display);
+        return QStringLiteral("x11-") + FileNamePart(CanonicalX11Display(QString::fromLocal8Bit(x11Display)));
     }
     return {};
+}
+
+QString CanonicalX11Display(const QString& display) {
+    // [protocol/][host]:number[.screen], as the X libraries read it.
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("(?:([a-z0-9]+)/)?(.*):0*([0-9]+)(?:\\.[0-9]+)?")));
+    const QRegularExpressionMatch parts = form.match(display);
+    if (!parts.hasMatch()) {
+        return display;
+    }
+    const QString protocol = parts.captured(1);
+    const QString host = parts.captured(2);
+    const QString number = parts.captured(3);
+    // The local socket: the protocol "unix", or no protocol and no host (or
+    // the host "unix"). Any other host is reached over the network, and may
+    // be another server under the same number (an SSH forwarding's
+    // "localhost:10" is not the local ":10").
+    if (protocol == QLatin1String("unix") ||
+        (protocol.isEmpty() && (host.isEmpty() || host == QLatin1String("unix")))) {
+        return QLatin1Char(':') + number;
+    }
+    // A host is reached by TCP unless a protocol says otherwise.
+    const bool tcp =
+        protocol.isEmpty() || protocol == QLatin1String("tcp") || protocol == QLatin1String("inet");
+    return (tcp ? QString() : protocol + QLatin1Char('/')) + host + QLatin1Char(':') + number;
 }
 
 QByteArray RaiseRequestLine(const QByteArray& activationToken) {

@@ -17,6 +17,12 @@ namespace orvanta::host {
 QString DisplaySessionKey(const QString& platformName, const QByteArray& x11Display,
                           const QByteArray& waylandDisplay);
 
+// One X11 display, however DISPLAY spells it: ":46", "unix:46", "unix/:46",
+// ":046" and ":46.0" are all the local server 46, as ":46". A display
+// reached over the network keeps its host ("localhost:10"). A text that is
+// no display name is given back as it is.
+QString CanonicalX11Display(const QString& display);
+
 // What a second start asks of the first, one line over the local socket, and
 // its reading. The activation token is the launcher's (Wayland's
 // XDG_ACTIVATION_TOKEN or X11's DESKTOP_STARTUP_ID); anything but printable

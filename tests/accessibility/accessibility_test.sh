@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real client as a screen reader and a keyboard-only moderator meet it:
-#   accessibility_test.sh BIN_FOLDER tree|keyboard_path
+#   accessibility_test.sh BIN_FOLDER CASE (see screen_reader.py)
 # It runs itself in a D-Bus session of its own, with a runtime folder of its
 # own, starts at-spi2-core's accessibility bus there and switches it on the
 # way a desktop does when a screen reader starts, then runs the client on a
@@ -41,8 +41,17 @@ if [[ $bus_address != "unix:path=$XDG_RUNTIME_DIR/"* ]]; then
     exit 1
 fi
 
+# What the centre shows a signed-in moderator: its own dashboard, or one of
+# the test's pages for the cases that read the page itself.
+case $case_name in
+    spoken_page_many_nodes) page=(--page "$here/pages/many_nodes.html") ;;
+    spoken_page_restless) page=(--page "$here/pages/restless.html") ;;
+    spoken_page_* | page_positions) page=(--page "$here/pages/centre.html") ;;
+    *) page=() ;;
+esac
+
 driver_start_display || exit 1
-driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
+driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" 0 "${page[@]}" || exit 1
 
 PYTHONDONTWRITEBYTECODE=1 ORVANTA_BIN=$bin CENTRE_LOG=$CENTRE_LOG CENTRE_SETTINGS=$(driver_centre_settings) WORK=$work \
     /usr/bin/python3 "$here/screen_reader.py" "$case_name"

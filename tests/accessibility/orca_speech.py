@@ -44,8 +44,9 @@ sys.exit(orca.main())
 """
 
 # An utterance may run over several lines of the log, the later ones
-# indented; it ends at its quote before the voice that speaks it.
-UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=(?: voice=\w+)? ?\{|\n\d\d:|\Z)", re.S)
+# indented; it ends at its quote before the voice that speaks it (none for
+# the lines a flat review reads out).
+UTTERANCE = re.compile(r"SPEECH OUTPUT: '(.*?)'(?=(?: voice=\w+)? ?\{|None\s*\n|\n\d\d:|\Z)", re.S)
 CONTINUATION = re.compile(r"\n\s*")
 
 

@@ -2,8 +2,10 @@
 """The real client as a screen reader and a keyboard-only moderator meet it.
 
     screen_reader.py tree | keyboard_path | spoken_login | spoken_refusal | spoken_time_out
-                     | spoken_dashboard
-                     | page_positions
+                     | spoken_dashboard | spoken_page_review | spoken_page_fields
+                     | spoken_page_announcements | spoken_page_boundaries
+                     | spoken_page_many_nodes | spoken_page_restless | page_positions
+    screen_reader.py page_positions_of PID
 
 accessibility_test.sh runs this inside a D-Bus session of its own whose
 accessibility bus is switched on, with a private X display and the demo
@@ -14,7 +16,13 @@ watching the focus through the bus and the logins the centre saw. The
 "spoken_" cases run Orca, the screen reader, beside the client and check
 what it says as a blind moderator goes through the same screens by keys.
 "page_positions" compares where the dashboard page's nodes say they are
-with where the page is drawn.
+with where the page is drawn, and hit-tests them, with the window moved and
+scaled too; "page_positions_of" does the same for a client already on the
+dashboard (the Wayland session's). The "spoken_page_" cases hear the page
+itself: its review by position, its fields and announcements, the way in
+and out of it, and pages that misbehave (many thousands of nodes, a region
+that changes fifty times a second, a focused button that removes itself);
+the centre shows the test's own pages (pages/).
 
 Environment: ORVANTA_BIN (the runnable tree with orvanta), CENTRE_LOG (the
 demo centre's request log), CENTRE_SETTINGS (the client's settings for the
@@ -34,10 +42,11 @@ from gi.repository import GLib
 
 import orca_speech
 
-BIN = os.environ["ORVANTA_BIN"]
-CENTRE_LOG = os.environ["CENTRE_LOG"]
-SETTINGS = dict(line.split("=", 1) for line in os.environ["CENTRE_SETTINGS"].splitlines() if line)
-WORK = os.environ["WORK"]
+# Unset for "page_positions_of", which reads a client that others started.
+BIN = os.environ.get("ORVANTA_BIN", "")
+CENTRE_LOG = os.environ.get("CENTRE_LOG", "")
+SETTINGS = dict(line.split("=", 1) for line in os.environ.get("CENTRE_SETTINGS", "").splitlines() if line)
+WORK = os.environ.get("WORK", "")
 
 ADDRESS = re.compile(r"^([0-9A-F]{2}-){5}[0-9A-F]{2}$")
 PRIVATE_USE = re.compile("[\ue000-\uf8ff]")
@@ -204,16 +213,18 @@ def unmet(tree, scene):
     return missing
 
 
-def focused(tree, inside_stale_page=False):
+def focused(tree, inside_stale_page=False, parent=None):
     """Where the keyboard is: the innermost focused node. The page's document
     keeps saying it is focused after the keyboard has left it for the title
-    bar; its parent no longer does, and then the page does not count."""
+    bar; the display control that holds the page (the panel above the
+    document's container) no longer does, and then the page does not count."""
     found = None
     for child in tree.children:
-        stale = inside_stale_page or (child.role == "document web" and "focused" not in tree.states)
+        stale = inside_stale_page or (child.role == "document web" and parent is not None
+                                      and "focused" not in parent.states)
         if "focused" in child.states and not stale:
             found = child
-        deeper = focused(child, stale)
+        deeper = focused(child, stale, tree if tree.role == "panel" else parent)
         if deeper is not None:
             found = deeper
     return found
@@ -301,6 +312,17 @@ class Client:
                 raise Failure("the client's window did not show")
             time.sleep(0.2)
             self.view = self._engine_view()
+
+    @property
+    def top(self):
+        """The top-level window, which the window manager would move."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name",
+                                "^orvanta$"], capture_output=True, text=True).stdout.split()
+        for window in found:
+            tree = subprocess.run(["xwininfo", "-id", window, "-tree"], capture_output=True, text=True).stdout
+            if re.search(r"Parent window id: .*\(the root window\)", tree) is not None:
+                return window
+        raise Failure("the client has no top-level window")
 
     def _engine_view(self):
         """The engine's view: the visible "orvanta" window inside the
@@ -682,6 +704,15 @@ def hear_dashboard():
     expect_scene("dashboard", client, timeout=40)
     expect_focus("Reload", client)
 
+    # F5 is the Reload button's press, and is heard as one.
+    orca.forget()
+    client.keys("Return")
+    hear(orca, "the press of Reload", "Reloading the page")
+    orca.forget()
+    client.keys("F5")
+    hear(orca, "F5 as the press of Reload", "Reloading the page")
+    expect_focus("Reload", client)
+
     client.keys("Tab")
     expect_focus("Log out", client)
     orca.forget()
@@ -701,45 +732,375 @@ def inside(inner, outer):
     return left <= x and top <= y and x + width <= left + outer_width and y + height <= top + outer_height
 
 
-def locate_page():
-    """The page's nodes say they are where the page is drawn: the document
-    covers the browser's display below the title bar (its accessible node
-    is the page's parent), and a heading and a table cell of the page lie
-    inside it. A magnifier follows these positions."""
-    client = Client(**SETTINGS)
-    expect_scene("address found", client)
-    client.fill_in("demo1", "demo-pass-1")
-    client.keys("Return")
-    expect_scene("dashboard", client, timeout=60)
-    app = application(client.pid)
-    document = pyatspi.findDescendant(app, lambda a: a.getRoleName() == "document web")
+def within(accessible, ancestor):
+    """Whether `accessible` is `ancestor` or lies beneath it."""
+    for _ in range(200):
+        if accessible is None:
+            return False
+        if accessible == ancestor:
+            return True
+        accessible = accessible.parent
+    return False
+
+
+def find(root, role, name=None):
+    return pyatspi.findDescendant(root, lambda a: a.getRoleName() == role and (name is None or a.name == name))
+
+
+# The page's nodes that the positions are checked for: role and name (None:
+# the first of its role).
+PLACED = [
+    ("heading", CENTRE_NAME),
+    ("table cell", "Mathematics Paper 1"),
+    ("label", "Collect the sealed papers from the secure store 30 minutes before each sitting."),
+    ("text", "Room"),
+    ("push button", "Send report"),
+]
+
+
+def misplaced(app):
+    """What is wrong with where the page's nodes say they are, on the
+    dashboard of `app`: the document covers the browser's display below the
+    title bar (its container's container), each node that shows lies inside
+    it, and a hit test at its centre finds that node (or the text in it). A
+    magnifier follows these positions, and a review by position reads them.
+    Returns the problems and where the page is drawn."""
+    frame = app.getChildAtIndex(0)
+    document = find(app, "document web")
+    if document is None:
+        return ["no document on the dashboard"], None
     display = document.parent
-    while display.getRoleName() != "panel":
+    while display is not None and display.getRoleName() != "panel":
         display = display.parent
-    nodes = {
-        "the page's heading": pyatspi.findDescendant(
-            document, lambda a: a.getRoleName() == "heading" and a.name == CENTRE_NAME),
-        "a table cell": pyatspi.findDescendant(document, lambda a: a.getRoleName() == "table cell"),
-    }
     drawn = extents(display)
     problems = []
     if extents(document) != drawn:
         problems.append(f"the document says {extents(document)}, the page is drawn at {drawn}")
-    for what, node in nodes.items():
+    checked = 0
+    for role, name in PLACED:
+        node = find(document, role, name)
         if node is None:
-            problems.append(f"no node for {what}")
-        elif not inside(extents(node), drawn):
-            problems.append(f"{what} says {extents(node)}, outside the page drawn at {drawn}")
-    if problems:
-        raise Failure("; ".join(problems))
-    say(f"ok: the page's nodes lie where the page is drawn ({drawn})")
+            problems.append(f"no [{role}] {name!r} in the page")
+            continue
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            # Scrolled out of a small window: it says it does not show.
+            continue
+        checked += 1
+        box = extents(node)
+        if not inside(box, drawn):
+            problems.append(f"[{role}] {name!r} says {box}, outside the page drawn at {drawn}")
+            continue
+        x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+        hit = frame.queryComponent().getAccessibleAtPoint(x, y, pyatspi.DESKTOP_COORDS)
+        if not within(hit, node):
+            found = f"[{hit.getRoleName()}] {hit.name!r} {extents(hit)}" if hit is not None else "nothing"
+            problems.append(f"a hit test at the centre ({x}, {y}) of [{role}] {name!r} {box} finds {found}")
+    if checked < 2:
+        problems.append(f"only {checked} of the page's nodes show")
+    return problems, drawn
+
+
+def expect_placed(app, what):
+    deadline = time.monotonic() + 20
+    while True:
+        problems, drawn = misplaced(app)
+        if not problems:
+            say(f"ok: {what}: the page's nodes lie where the page is drawn ({drawn}), and hit tests find them")
+            return
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: " + "; ".join(problems))
+        time.sleep(0.5)
+
+
+def wait_for_page(client, timeout=60):
+    """Logs in and waits until the page's form can be read."""
+    expect_scene("address found", client)
+    client.fill_in("demo1", "demo-pass-1")
+    client.keys("Return")
+    expect_tree("the page shows", lambda tree: node_named(tree, "heading", "Report an incident") is not None,
+                client, timeout)
+
+
+def locate_page():
+    client = Client(**SETTINGS)
+    wait_for_page(client)
+    app = application(client.pid)
+    expect_placed(app, "at the window's place")
+    # The window moved: the page moves with it.
+    subprocess.run(["xdotool", "windowmove", "--sync", client.top, "170", "95"], check=True)
+    expect_placed(app, "with the window moved")
+    client.stop()
+    # Scaled: positions in Qt's device-independent pixels, as the title bar's.
+    client = Client(QT_SCALE_FACTOR="1.25", **SETTINGS)
+    wait_for_page(client)
+    expect_placed(application(client.pid), "at a scale factor of 1.25")
+
+
+def locate_page_of(pid):
+    app = application(pid)
+    if app is None:
+        raise Failure(f"no client with the process {pid} on the accessibility bus")
+    expect_placed(app, "in this session")
+
+
+# --- the page itself, as Orca says it -----------------------------------------
+
+
+def page_with_orca(**settings):
+    """The client on the dashboard with the test's page, Orca beside it, the
+    keyboard on reload."""
+    client = Client(**SETTINGS, **settings)
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.fill_in("demo1", "demo-pass-1")
+    client.keys("Return")
+    hear(orca, "reload as the dashboard opened", "Reload push button", timeout=40)
+    expect_tree("the page shows", lambda tree: node_named(tree, "heading", "Report an incident") is not None,
+                client, 40)
+    expect_focus("Reload", client)
+    return client, orca
+
+
+def spoken_once(orca, text, settle=1.5):
+    """Waits `settle` seconds more and checks that `text` was said in one
+    utterance only since the last forget."""
+    time.sleep(settle)
+    times = [line for line in orca.utterances() if text in line]
+    if len(times) != 1:
+        raise Failure(f"Orca said {text!r} {len(times)} times: {orca.utterances()}")
+
+
+def in_order(said, expected):
+    """The first utterance holding each text of `expected`, in order; fails
+    with what was said when one is missing or out of order."""
+    at = 0
+    for text in expected:
+        found = next((index for index in range(at, len(said)) if text in said[index]), None)
+        if found is None:
+            raise Failure(f"flat review did not read {text!r} after {expected[:expected.index(text)]}: {said}")
+        at = found + 1
+
+
+def review_page():
+    # Flat review reads the window line by line from the top: the title bar,
+    # then the page.
+    client, orca = page_with_orca()
+    orca.forget()
+    client.keys("KP_Add", "KP_Add")
+    expected = ["Reload", CENTRE_NAME, "Today's sittings", "Sittings on Monday", "Time Paper Room",
+                "09:00 Mathematics Paper 1 Hall A", "11:30 English Language Hall B", "Notices",
+                "Collect the sealed papers from the secure store", "Report an incident", "Room", "Details",
+                "Urgent", "Kind", "Send report"]
+    said = hear(orca, "the window read out by flat review", *expected, timeout=30)
+    in_order(said, expected)
+    say("ok: flat review read the title bar and then the page in order")
+
+
+def hear_page_fields():
+    client, orca = page_with_orca()
+    client.keys("Tab")
+    expect_focus("Log out", client)
+    # Into the page: each element says its label, its role and its value.
+    steps = [
+        ("the first link, with the document it is in", [said_in_one("Riverside Exam Centre - Dashboard", "document"),
+                                                       said_in_one("Today's sittings", "link")]),
+        ("the second link", [said_in_one("Report an incident", "link")]),
+        ("the text field with its value", [said_in_one("Room", "text"), "Hall A"]),
+        ("the text area with its value", [said_in_one("Details", "text"), "Candidate arrived late"]),
+        ("the check box and its state", [said_in_one("Urgent", "check box", "not checked")]),
+        ("the combo box", [said_in_one("Kind", "combo box")]),
+    ]
+    for what, phrases in steps:
+        orca.forget()
+        client.keys("Tab")
+        hear(orca, what, *phrases)
+    # The combo box says its new value, once for each change.
+    orca.forget()
+    client.keys("Down")
+    hear(orca, "the combo box's new value", "Illness")
+    spoken_once(orca, "Illness")
+    orca.forget()
+    client.keys("Down")
+    hear(orca, "the next value", "Fire alarm")
+    spoken_once(orca, "Fire alarm")
+    # The check box says its new state.
+    client.keys("shift+Tab")
+    orca.forget()
+    client.keys("space")
+    hear(orca, "the check box checked", "checked")
+    client.keys("Tab", "Tab")
+    orca.forget()
+    client.keys("shift+Tab")
+    hear(orca, "the combo box with its value, back by Shift+Tab", said_in_one("Kind", "combo box"))
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "a button", said_in_one("Send report", "push button"))
+
+
+def hear_page_announcements():
+    client, orca = page_with_orca()
+    client.keys("Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab")
+    hear(orca, "the page's first button", said_in_one("Send report", "push button"))
+    # Each of the page's announcements is said once, with its text, and the
+    # focus stays where it was.
+    cases = [
+        ("a status region", "Send report", "Report sent: Late candidate in Hall A"),
+        ("an alert put into the page", "Raise the alarm", "Fire alarm in Hall B"),
+        ("an assertive region", "Warn the halls", "Halls warned: doors close in five minutes"),
+    ]
+    for at, (what, button, text) in enumerate(cases):
+        if at:
+            orca.forget()
+            client.keys("Tab")
+            hear(orca, f"{button!r}", said_in_one(button, "push button"))
+        orca.forget()
+        client.keys("space")
+        hear(orca, what, text)
+        spoken_once(orca, text)
+        expect_focus(button, client)
+
+
+def cross_page_boundaries():
+    client, orca = page_with_orca()
+    # Tab from the title bar into the page, Shift+Tab back out.
+    client.keys("Tab")
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "the page's first element after Tab from log out", said_in_one("Today's sittings", "link"))
+    orca.forget()
+    client.keys("shift+Tab")
+    hear(orca, "log out after Shift+Tab from the page's first element", "Log out push button")
+    expect_focus("Log out", client)
+    # Shift+Tab from reload goes round to the page's last element; Tab from
+    # there out to reload.
+    client.keys("shift+Tab")
+    expect_focus("Reload", client)
+    orca.forget()
+    client.keys("shift+Tab")
+    hear(orca, "the page's last element after Shift+Tab from reload", said_in_one("Warn the halls", "push button"))
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "reload after Tab from the page's last element", "Reload push button")
+    expect_focus("Reload", client)
+    # Escape from inside the page, in a text field, returns to the title bar.
+    client.keys("Tab", "Tab", "Tab", "Tab")
+    hear(orca, "the text field", said_in_one("Room", "text"))
+    orca.forget()
+    client.keys("Escape")
+    hear(orca, "reload after Escape in the page", "Reload push button")
+    expect_focus("Reload", client)
+    # And in again, to the page's first element.
+    client.keys("Tab")
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "the page's first element again", said_in_one("Today's sittings", "link"))
+
+
+def expect_rows(client, count, timeout=60):
+    """Waits until the page's table holds `count` rows: the page makes them
+    as it loads. Looked up directly, not by reading the whole page."""
+    deadline = time.monotonic() + timeout
+    rows = 0
+    while time.monotonic() < deadline:
+        app = application(client.pid)
+        document = find(app, "document web") if app is not None else None
+        table = find(document, "table") if document is not None else None
+        if table is not None:
+            rows = max((table.getChildAtIndex(index).childCount for index in range(table.childCount)), default=0)
+            if rows >= count:
+                say(f"ok: the page's table holds {rows} rows")
+                return
+        time.sleep(0.5)
+    raise Failure(f"the page's table holds {rows} rows, not {count}")
+
+
+def hear_many_nodes():
+    # Thousands of nodes: the dashboard opens, flat review reads the top of
+    # the page, Tab goes into the page, and the keys are answered all along.
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.fill_in("demo1", "demo-pass-1")
+    client.keys("Return")
+    hear(orca, "reload as the dashboard opened", "Reload push button", timeout=60)
+    expect_rows(client, 2000)
+    started = time.monotonic()
+    orca.forget()
+    client.keys("KP_Add", "KP_Add")
+    said = hear(orca, "the page's top by flat review", "Reload", "Riverside Exam Centre", "All candidates",
+                "Seat Name Paper Room", "1 Candidate 1", timeout=90)
+    in_order(said, ["Reload", CENTRE_NAME, "All candidates", "Seat Name Paper Room", "1 Candidate 1"])
+    say(f"ok: flat review read {len(said)} lines in {time.monotonic() - started:.1f} s")
+    for name, role in (("Log out", "push button"), ("All candidates", "link"), ("Reload", "push button")):
+        orca.forget()
+        asked = time.monotonic()
+        client.keys("Tab")
+        hear(orca, f"{name!r} after Tab", said_in_one(name, role), timeout=20)
+        say(f"ok: ... within {time.monotonic() - asked:.1f} s")
+
+
+def hear_restless_page():
+    client = Client(**SETTINGS)
+    expect_scene("address found", client)
+    orca = with_orca()
+    client.fill_in("demo1", "demo-pass-1")
+    client.keys("Return")
+    hear(orca, "reload as the dashboard opened", "Reload push button", timeout=40)
+    client.keys("Tab", "Tab")
+    hear(orca, "the page's first button", said_in_one("Start seating", "push button"))
+    # A status that changes fifty times a second for three seconds.
+    orca.forget()
+    client.keys("space")
+    hear(orca, "the region's first changes", "Candidates seated:", timeout=10)
+    first_heard = time.monotonic()
+    # The keys are answered while it changes.
+    asked = time.monotonic()
+    client.keys("Tab")
+    hear(orca, "the next button while the region changes", said_in_one("Remove this button", "push button"),
+         timeout=5)
+    say(f"ok: ... within {time.monotonic() - asked:.1f} s")
+    hear(orca, "the region's last text", "All 150 candidates seated", timeout=15)
+    # At most one change for each pause of the client's (a little over a
+    # second) while the page changed; a slow machine stretches the page's
+    # own clock, and with it the number of pauses.
+    allowed = int((time.monotonic() - first_heard) / 1.2) + 2
+    spoken_once(orca, "All 150 candidates seated", settle=2)
+    ticks = [line for line in orca.utterances() if "Candidates seated:" in line]
+    if len(ticks) > allowed or len(set(ticks)) != len(ticks):
+        raise Failure(f"Orca said {len(ticks)} of the 150 changes (at most {allowed}), or one twice: {ticks}")
+    say(f"ok: Orca kept up with the region: {len(ticks)} of its 150 changes said, none twice, then the last one")
+    # The focused button removes itself: the keyboard goes on, and Orca says
+    # where it is.
+    orca.forget()
+    client.keys("space")
+    expect_tree("the button is gone", lambda tree: node_named(tree, "push button", "Remove this button") is None,
+                client)
+    time.sleep(1)
+    said = orca.utterances()
+    if any("Remove this button" in line for line in said):
+        raise Failure(f"Orca named the removed button again: {said}")
+    orca.forget()
+    client.keys("Tab")
+    hear(orca, "the link after the removed button", said_in_one("Seating plan", "link"))
+    orca.forget()
+    client.keys("shift+Tab")
+    hear(orca, "the button before it, back by Shift+Tab", said_in_one("Start seating", "push button"))
+    if client.process.poll() is not None:
+        raise Failure("the client ended")
 
 
 def main():
     case = sys.argv[1]
     try:
+        if case == "page_positions_of":
+            locate_page_of(int(sys.argv[2]))
+            return 0
         {"tree": read_every_screen, "keyboard_path": walk_with_keys, "spoken_login": hear_login_screen,
-         "spoken_refusal": hear_refusal, "spoken_time_out": hear_time_out, "spoken_dashboard": hear_dashboard, "page_positions": locate_page}[case]()
+         "spoken_refusal": hear_refusal, "spoken_time_out": hear_time_out, "spoken_dashboard": hear_dashboard,
+         "spoken_page_review": review_page, "spoken_page_fields": hear_page_fields,
+         "spoken_page_announcements": hear_page_announcements, "spoken_page_boundaries": cross_page_boundaries,
+         "spoken_page_many_nodes": hear_many_nodes, "spoken_page_restless": hear_restless_page,
+         "page_positions": locate_page}[case]()
     except Failure as failure:
         say(f"FAILED: {failure}")
         return 1

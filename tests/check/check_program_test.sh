@@ -20,6 +20,9 @@ source "$root/tools/screenshots/client-driver.sh"
 driver_use_work_folder
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$HOME"
+# The clients the check finds are the ones a case starts.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 source "$root/tests/support/checks.sh"
 
@@ -104,7 +107,8 @@ case "$case_name" in
         expect PASS endpoint "https://$CENTRE_HOST/center/api/center_login_api.php answered HTTP"
         expect PASS proxy "none: the login goes directly to $CENTRE_NAME"
         expect PASS web-engine "started and loaded a test page"
-        expect_summary "READY: all 7 checks passed"
+        expect PASS clients "no client of this user runs now"
+        expect_summary "READY: all 8 checks passed"
         expect_exit 0
         # The validating attempt ends in the handshake; the fallback asks.
         check "the centre saw one HEAD request, and nothing posted" \
@@ -122,9 +126,9 @@ report = json.load(open(sys.argv[1]))
 pin = ":".join(sys.argv[2][i:i + 2] for i in range(0, 64, 2)).upper()
 checks = {c["check"]: c for c in report["checks"]}
 assert report["ready"] is True and report["exit_code"] == 0, report
-assert report["summary"] == "READY: all 7 checks passed", report["summary"]
+assert report["summary"] == "READY: all 8 checks passed", report["summary"]
 assert [c["check"] for c in report["checks"]] == \
-    ["adapter", "settings", "resolution", "tls", "endpoint", "proxy", "web-engine"], report["checks"]
+    ["adapter", "settings", "resolution", "tls", "endpoint", "proxy", "web-engine", "clients"], report["checks"]
 assert all(c["status"] == "pass" and c["detail"] for c in report["checks"]), report["checks"]
 assert checks["adapter"]["facts"]["outcome"] == "02-00-5E-00-53-01", checks["adapter"]
 assert checks["settings"]["facts"]["pinned_sha256"]["value"] == [pin], checks["settings"]
@@ -145,7 +149,7 @@ PY
         expect FAIL endpoint "did not answer"
         expect PASS proxy
         expect PASS web-engine
-        expect_summary "NOT READY: 1 of 7 checks failed (endpoint), 1 skipped (tls)"
+        expect_summary "NOT READY: 1 of 8 checks failed (endpoint), 1 skipped (tls)"
         expect_exit 1
         ;;
     certificate_not_pinned)
@@ -155,7 +159,7 @@ PY
         expect FAIL tls "the certificate of $CENTRE_NAME was refused by validation and by the fallback"
         expect FAIL tls "is not pinned"
         expect FAIL endpoint "did not answer"
-        expect_summary "NOT READY: 2 of 7 checks failed (tls, endpoint)"
+        expect_summary "NOT READY: 2 of 8 checks failed (tls, endpoint)"
         expect_exit 1
         check "the centre answered nothing" bash -c '! grep -qE "^(HEAD|GET|POST) " "$1"' _ "$CENTRE_LOG"
         ;;
@@ -166,7 +170,7 @@ PY
         expect FAIL proxy "The https_proxy setting names an unsupported proxy type \"ftp\""
         expect SKIP tls
         expect FAIL endpoint "unsupported proxy type"
-        expect_summary "NOT READY: 2 of 7 checks failed (endpoint, proxy), 1 skipped (tls)"
+        expect_summary "NOT READY: 2 of 8 checks failed (endpoint, proxy), 1 skipped (tls)"
         expect_exit 1
         expect_no_secrets
         run_check "${settings[@]}" https_proxy="ftp://moderator:$PROXY_PASSWORD@127.0.0.1:21" -- --json
@@ -189,7 +193,7 @@ PY
         expect FAIL adapter "MAC Not Found: no line of the listing is a Wi-Fi or Ethernet connection with an address"
         expect PASS tls
         expect PASS endpoint
-        expect_summary "NOT READY: 1 of 7 checks failed (adapter)"
+        expect_summary "NOT READY: 1 of 8 checks failed (adapter)"
         expect_exit 1
         ;;
     malformed_setting)
@@ -219,9 +223,9 @@ PY
         run_check "${settings[@]}" https_proxy="http://moderator:$PROXY_PASSWORD@127.0.0.1:3128" no_proxy="*" \
             -- --report "$work/report.txt"
         expect_exit 0
-        expect_summary "READY: all 7 checks passed"
+        expect_summary "READY: all 8 checks passed"
         sed 's/^/  report: /' "$work/report.txt" | head -n 60
-        for part in "== versions" "orvanta: " "Qt: 6." "web engine: Chromium " "READY: all 7 checks passed" \
+        for part in "== versions" "orvanta: " "Qt: 6." "web engine: Chromium " "READY: all 8 checks passed" \
             "PASS  tls         accepted by a pin" "service host: $CENTRE_HOST (environment)" \
             "https_proxy=http://<credentials removed>@127.0.0.1:3128" "--- $XDG_STATE_HOME/orvanta/orvanta.log.1" \
             "an older line" "POST login user=demo1 password=" "== checks as JSON"; do
@@ -278,6 +282,87 @@ PY
         check "a FIFO in the log's place is named in the report" \
             grep -qF "$XDG_STATE_HOME/orvanta/orvanta.log: could not be read: it is a FIFO" "$work/report.txt"
         check "nothing waited on a FIFO" test $((SECONDS - started)) -lt 60
+        ;;
+    login_service_missing)
+        # The centre's web server runs (nginx, with the centre's certificate)
+        # but the login script was never deployed: every path is not found.
+        conf="$work/nginx"
+        port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+        mkdir -p "$conf/temp" "$conf/www"
+        cat >"$conf/nginx.conf" <<CONF
+$( ((EUID == 0)) && echo "user root;")
+daemon off;
+worker_processes 1;
+pid $conf/nginx.pid;
+error_log $conf/error.log info;
+events { worker_connections 16; }
+http {
+    access_log $conf/access.log;
+    client_body_temp_path $conf/temp/body;
+    proxy_temp_path $conf/temp/proxy;
+    fastcgi_temp_path $conf/temp/fastcgi;
+    uwsgi_temp_path $conf/temp/uwsgi;
+    scgi_temp_path $conf/temp/scgi;
+    server {
+        listen 127.0.0.1:$port ssl;
+        server_name localhost;
+        ssl_certificate $work/centre/cert.pem;
+        ssl_certificate_key $work/centre/key.pem;
+        root $conf/www;
+    }
+}
+CONF
+        nginx=$(command -v nginx || echo /usr/sbin/nginx)
+        "$nginx" -e "$conf/error.log" -c "$conf/nginx.conf" >"$conf/stdout.log" 2>&1 &
+        DRIVER_PIDS+=($!)
+        driver_wait_until 15 bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null ||
+            { echo "FAILED: nginx did not start"; cat "$conf/error.log"; exit 1; }
+        run_check ORVANTA_SERVICE_HOST="localhost:$port" "${settings[1]}" "${settings[2]}"
+        expect PASS tls "accepted by a pin"
+        expect FAIL endpoint "the login service is not at https://localhost:$port/center/api/center_login_api.php (HTTP 404 to HEAD through the fallback)"
+        expect_summary "NOT READY: 1 of 8 checks failed (endpoint)"
+        expect_exit 1
+        check "nginx was asked with HEAD" grep -q '"HEAD /center/api/center_login_api.php' "$conf/access.log"
+        ;;
+    running_clients)
+        # A client of this user runs, from a copy of the build: while it runs
+        # the installed build the check passes; once an update is put over
+        # it (and it cannot restart: something is typed in) the check fails
+        # and says so, and the report names it.
+        driver_start_display || exit 1
+        tree="$work/installed"
+        mkdir -p "$tree"
+        cp -a "$bin/orvanta" "$bin/getmac" "$bin"/liborvanta_engine.so "$bin"/liborvanta_webview.so \
+            "$bin"/liborvanta_webview_engine.so "$bin/data" "$tree/"
+        export XDG_STATE_HOME="$work/state"
+        driver_start_client "$tree/orvanta" "${settings[@]}" || exit 1
+        run_check "${settings[@]}"
+        expect PASS clients "1 client runs the installed build: the client on $DISPLAY (process $CLIENT_PID, orvanta "
+        expect_exit 0
+        sleep 1.5
+        driver_type demo1
+        cp "$bin/orvanta" "$tree/orvanta.new" && mv -f "$tree/orvanta.new" "$tree/orvanta"
+        check "the client finds the update complete" driver_wait_until 30 \
+            grep -q 'an update is installed and complete' "$XDG_STATE_HOME/orvanta/orvanta.log"
+        run_check "${settings[@]}" -- --report "$work/report.txt"
+        expect FAIL clients "the client on $DISPLAY (process $CLIENT_PID, orvanta "
+        expect FAIL clients "runs a build that was replaced on disk since it started: the update (orvanta "
+        expect FAIL clients "renew the centre's certificate only once it runs the installed build"
+        expect_summary "NOT READY: 1 of 8 checks failed (clients)"
+        expect_exit 1
+        check "the report names the PC" grep -qx "host name: $(hostname)" "$work/report.txt"
+        check "the report names the client and its waiting update" \
+            grep -qE "^process $CLIENT_PID on $DISPLAY: orvanta [0-9.]+, started .* from $tree/orvanta; its build was replaced on disk since; the update waits: orvanta " "$work/report.txt"
+        driver_key ctrl+a BackSpace
+        check "emptied, the login screen starts the update" driver_wait_until 30 \
+            bash -c "[[ \$(grep -c 'orvanta.process: orvanta [0-9.]* starts' '$XDG_STATE_HOME/orvanta/orvanta.log') == 2 ]]"
+        sleep 2
+        run_check "${settings[@]}"
+        expect PASS clients "1 client runs the installed build"
+        expect_exit 0
+        driver_stop_client
+        run_check "${settings[@]}"
+        expect PASS clients "no client of this user runs now"
         ;;
     listing_program_hangs)
         # A copy of the program beside a getmac that does not end, then
@@ -338,7 +423,7 @@ PY
         run_check "${settings[@]}"
         expect FAIL web-engine "cannot start as root with its sandbox on"
         expect FAIL web-engine "set QTWEBENGINE_DISABLE_SANDBOX=1"
-        expect_summary "NOT READY: 1 of 7 checks failed (web-engine)"
+        expect_summary "NOT READY: 1 of 8 checks failed (web-engine)"
         expect_exit 1
         ;;
     *)

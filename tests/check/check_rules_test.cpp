@@ -267,12 +267,12 @@ TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
         {"PinnedAfterValidationRefused",
          exchange({failed(kValidating, {{kEndpoint, verdict(Outcome::Refused, kRefusedReason)}},
                           ExchangeError::Kind::Tls, "The certificate of localhost:8443 was refused"),
-                   answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 404)}),
+                   answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 405)}),
          CheckStatus::Pass,
          "accepted by a pin: the certificate of localhost has the pinned SHA-256 " + print +
              " (validation refused it: " + kRefusedReason + ")",
          "pinned", CheckStatus::Pass,
-         "https://localhost:8443/center/api/center_login_api.php answered HTTP 404 to HEAD through the "
+         "https://localhost:8443/center/api/center_login_api.php answered HTTP 405 to HEAD through the "
          "fallback"},
         {"RefusedByBoth",
          exchange(
@@ -363,12 +363,44 @@ TEST(CheckTlsAndEndpoint, FollowTheLastAttempt) {
     EXPECT_EQ(pinned["attempts"][0]["error"]["kind"], "tls");
     EXPECT_EQ(pinned["attempts"][0]["hops"][0]["certificate"]["outcome"], "refused");
     EXPECT_EQ(pinned["attempts"][1]["client"], "fallback");
-    EXPECT_EQ(pinned["attempts"][1]["status"], 404);
+    EXPECT_EQ(pinned["attempts"][1]["status"], 405);
     const nlohmann::json stopped = judgeEndpoint(cases[4].facts).facts;
     EXPECT_EQ(stopped["error"]["kind"], "connection");
     EXPECT_TRUE(stopped["status"].is_null());
-    EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["status"], 404);
+    EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["status"], 405);
     EXPECT_EQ(judgeEndpoint(cases[1].facts).facts["client"], "fallback");
+}
+
+// A server that answers "not found" or "gone" to the check's request has no
+// login service there, whichever attempt answered; every other answer comes
+// from something at that address.
+TEST(CheckEndpoint, NotFoundAndGoneMeanNoLoginService) {
+    const struct {
+        qint64 status;
+        CheckStatus expected;
+    } cases[] = {{404, CheckStatus::Fail}, {410, CheckStatus::Fail}, {405, CheckStatus::Pass},
+                 {501, CheckStatus::Pass}, {200, CheckStatus::Pass}, {400, CheckStatus::Pass},
+                 {500, CheckStatus::Pass}, {403, CheckStatus::Pass}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const CheckResult direct = judgeEndpoint(exchange(
+            {answered(kValidating, {{kEndpoint, verdict(Outcome::Validated, "validated")}}, c.status)}));
+        EXPECT_EQ(direct.status, c.expected);
+        EXPECT_EQ(direct.facts["status"], c.status);
+        if (c.expected == CheckStatus::Fail) {
+            EXPECT_EQ(text(direct),
+                      "the login service is not at https://localhost:8443/center/api/"
+                      "center_login_api.php (HTTP " +
+                          std::to_string(c.status) + " to HEAD): the server has no login script there");
+        }
+    }
+    const CheckResult throughFallback = judgeEndpoint(
+        exchange({failed(kValidating, {{kEndpoint, verdict(Outcome::Refused, kRefusedReason)}},
+                         ExchangeError::Kind::Tls, "refused"),
+                  answered(kFallback, {{kEndpoint, verdict(Outcome::Pinned, "pinned")}}, 404)}));
+    EXPECT_EQ(throughFallback.status, CheckStatus::Fail);
+    EXPECT_TRUE(text(throughFallback).find("(HTTP 404 to HEAD through the fallback)") != std::string::npos)
+        << text(throughFallback);
 }
 
 // While a centre renews its certificate, two pins are in force: the check
@@ -401,6 +433,76 @@ TEST(CheckTls, ListsEveryPinInForceAndTheOneThatMatched) {
     EXPECT_TRUE(text(notPinned).ends_with("; pins in force (1): " + oldPrint + ", none accepted it"))
         << text(notPinned);
     EXPECT_EQ(notPinned.facts["pins"][0]["matched"], false);
+}
+
+// ---------------------------------------------------------------------------
+// clients
+
+// A running client's state file, as the client writes it, and what the check
+// makes of each client: one started before an update fails the check until
+// it has restarted, since it still holds the old pins.
+TEST(CheckClients, FailWhileAClientRunsAReplacedBuild) {
+    const std::optional<ClientFacts> read = readClientState(
+        R"json({"display":":0","pid":4242,"program":"/usr/lib/x86_64-linux-gnu/orvanta/orvanta",)json"
+        R"json("program_inode":77,"program_modified":"2026-12-16T07:00:00Z","started":"2026-12-16T08:00:00Z",)json"
+        R"json("update":{"found":"2026-12-16T09:00:00Z","version":"orvanta 1.0.0 (package orvanta 1.0.0+2)"},)json"
+        R"json("version":"1.0.0"})json");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->pid, 4242);
+    EXPECT_EQ(read->programInode, 77);
+    EXPECT_EQ(read->waitingUpdate, "orvanta 1.0.0 (package orvanta 1.0.0+2)");
+    for (const char* unreadable :
+         {"", "[]", "{\"pid\": 0, \"program\": \"/x\"}", "{\"pid\": 7}", "{not json"}) {
+        EXPECT_FALSE(readClientState(unreadable)) << unreadable;
+    }
+
+    ClientFacts current = *read;
+    current.waitingUpdate.clear();
+    ClientFacts replaced = *read;
+    replaced.replaced = true;
+    replaced.display = ":1";
+    ClientFacts replacedNotFoundYet = replaced;
+    replacedNotFoundYet.waitingUpdate.clear();
+    const struct {
+        const char* name;
+        std::vector<ClientFacts> clients;
+        CheckStatus status;
+        const char* detailHolds;
+    } cases[] = {
+        {"none", {}, CheckStatus::Pass, "no client of this user runs now"},
+        {"one current",
+         {current},
+         CheckStatus::Pass,
+         "1 client runs the installed build: the client on :0 (process 4242, orvanta 1.0.0, started "
+         "2026-12-16T08:00:00Z)"},
+        {"one replaced, its update waiting",
+         {current, replaced},
+         CheckStatus::Fail,
+         "the client on :1 (process 4242, orvanta 1.0.0, started 2026-12-16T08:00:00Z) runs a build that was "
+         "replaced on disk since it started: the update (orvanta 1.0.0 (package orvanta 1.0.0+2)) waits and "
+         "it "
+         "restarts into it on its login screen, or after log out"},
+        {"one replaced, no update found yet",
+         {replacedNotFoundYet},
+         CheckStatus::Fail,
+         "it has not found the new one complete yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CheckResult judged = judgeClients(ClientsFacts{"/run/user/1000", c.clients});
+        EXPECT_EQ(judged.id, "clients");
+        EXPECT_EQ(judged.status, c.status);
+        EXPECT_NE(text(judged).find(c.detailHolds), std::string::npos) << text(judged);
+        EXPECT_EQ(judged.facts["clients"].size(), c.clients.size());
+        if (c.status == CheckStatus::Fail) {
+            EXPECT_NE(
+                text(judged).find("renew the centre's certificate only once it runs the installed build"),
+                std::string::npos);
+        }
+    }
+    const nlohmann::json facts = judgeClients(ClientsFacts{"/run/user/1000", {replaced}}).facts;
+    EXPECT_EQ(facts["clients"][0]["runs_installed_build"], false);
+    EXPECT_EQ(facts["clients"][0]["waiting_update"], "orvanta 1.0.0 (package orvanta 1.0.0+2)");
 }
 
 // ---------------------------------------------------------------------------

@@ -102,10 +102,32 @@ TEST(SupportReport, HoldsEachPartAndSaysWhenThereIsNoLog) {
     facts.logFolder = "/state/orvanta";
     facts.logFiles = {LogFileTail{"/state/orvanta/orvanta.log.1", false, {}, {}, false},
                       LogFileTail{"/state/orvanta/orvanta.log", false, {}, {}, false}};
+    facts.hostName = "exam-pc-07";
+    facts.clients.runtimeFolder = "/run/user/1000";
     ReadinessReport report;
     report.checks.push_back(CheckResult{"adapter", CheckStatus::Pass, "02-00-5E-00-53-01", {}});
 
     QString text = renderSupportReport(facts, report, "{}");
+    EXPECT_TRUE(text.contains("host name: exam-pc-07\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("== running clients of this user\nnone (looked for in /run/user/1000)\n"))
+        << text.toStdString();
+    // The client that explains a failed renewal: started before the update,
+    // which waits for it.
+    ClientFacts client;
+    client.pid = 4242;
+    client.display = ":0";
+    client.version = "1.0.0";
+    client.program = "/usr/lib/x86_64-linux-gnu/orvanta/orvanta";
+    client.started = "2026-12-16T08:00:00Z";
+    client.replaced = true;
+    client.waitingUpdate = "orvanta 1.0.0 (package orvanta 1.0.0+20261216220000)";
+    facts.clients.clients = {client};
+    EXPECT_TRUE(
+        renderSupportReport(facts, report, "{}")
+            .contains("process 4242 on :0: orvanta 1.0.0, started 2026-12-16T08:00:00Z from "
+                      "/usr/lib/x86_64-linux-gnu/orvanta/orvanta; its build was replaced on disk since; "
+                      "the update waits: orvanta 1.0.0 (package orvanta 1.0.0+20261216220000)\n"));
+    facts.clients.clients.clear();
     for (const char* part :
          {"== versions", "orvanta: 1.0.0", "Qt: 6.4.2", "web engine: Chromium 102.0.5005.177",
           "package: orvanta 1.0.0+20261216220000", "== checks", "PASS  adapter", "READY: all 1 checks passed",

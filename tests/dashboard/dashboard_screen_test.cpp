@@ -232,37 +232,53 @@ private slots:
         QVERIFY(reasonLabel->y() >= errorLabel->y() + errorLabel->height());
     }
 
-    // The page's browser fails: the screen says so, loads the page again once
-    // without being asked, and after that through Reload; never by a script,
-    // which a dead page would not run.
-    void aFailingPageIsLoadedAgainOnceThenByReload() {
-        using Kind = orvanta::webview::PageFault::Kind;
+    void showThePage() {
         open();
         answerUntil(QStringLiteral("runScript"));
         service_->answerNext();
         QTRY_COMPARE(body(), QStringLiteral("page"));
+    }
+    QString notice() const {
+        return QQmlProperty::read(findNamed(page(), QStringLiteral("dashboardState")),
+                                  QStringLiteral("pageNotice"))
+            .toString();
+    }
+    QQuickItem* item(const QString& objectName) const {
+        return qobject_cast<QQuickItem*>(findNamed(page(), objectName));
+    }
+    bool hasActiveFocus(const QString& objectName) const {
+        QQuickItem* control = item(objectName);
+        return control && control->hasActiveFocus();
+    }
+
+    // The page's browser fails: the screen says so in plain words, loads the
+    // page again once without being asked, and after that through Reload;
+    // never by a script, which a dead page would not run. A notice that asks
+    // for Reload puts the keyboard there.
+    void aFailingPageIsLoadedAgainOnceThenByReload() {
+        using Kind = orvanta::webview::PageFault::Kind;
+        showThePage();
         auto controller = service_->controllers.back();
         QVERIFY(controller->faultHandler);
-        QObject* state = findNamed(page(), QStringLiteral("dashboardState"));
-        const auto notice = [state] {
-            return QQmlProperty::read(state, QStringLiteral("pageNotice")).toString();
-        };
-        auto* noticeBar = qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("pageNotice")));
+        QQuickItem* noticeBar = item(QStringLiteral("pageNotice"));
         QVERIFY(noticeBar);
         QVERIFY(!noticeBar->isVisible());
 
         int from = callCount();
-        controller->faultHandler({Kind::ProcessEnded, QStringLiteral("The process crashed.")});
+        controller->faultHandler({Kind::ProcessEnded, QStringLiteral("The process crashed (code 9).")});
         QCOMPARE(callsSince(from), QStringList{"reloadPage"});
-        QVERIFY(notice().startsWith(QStringLiteral("The process crashed. The page was loaded again")));
+        QVERIFY(notice().startsWith(QStringLiteral("The page stopped working and was loaded again.")));
+        QVERIFY(!notice().contains(QStringLiteral("code 9")));
         QVERIFY(noticeBar->isVisible());
 
         from = callCount();
+        item(QStringLiteral("logoutButton"))->forceActiveFocus();
         controller->faultHandler({Kind::ProcessEnded, QStringLiteral("The process crashed again.")});
         QTest::qWait(20);
         QCOMPARE(callsSince(from), QStringList());
-        QVERIFY(notice().contains(QStringLiteral("press Reload")));
-        click(QStringLiteral("reloadButton"));
+        QCOMPARE(notice(), QStringLiteral("The page stopped working again. To load it again, press Reload."));
+        QVERIFY(hasActiveFocus(QStringLiteral("reloadButton")));
+        QTest::keyClick(harness_.view, Qt::Key_Space);
         QTRY_COMPARE(callsSince(from), QStringList{"reloadPage"});
         QCOMPARE(notice(), QString());
 
@@ -270,12 +286,97 @@ private slots:
         controller->faultHandler({Kind::NotResponding, QStringLiteral("The page has not responded.")});
         QTest::qWait(20);
         QCOMPARE(callsSince(from), QStringList());
-        QVERIFY(notice().contains(QStringLiteral("Press Reload")));
+        QCOMPARE(notice(), QStringLiteral("The page is not responding. To load it again, press Reload."));
         controller->faultHandler({Kind::RespondingAgain, QString()});
         QCOMPARE(notice(), QString());
         click(QStringLiteral("reloadButton"));
         QTRY_COMPARE(callsSince(from), QStringList{"runScript"});
         service_->answerNext();
+    }
+
+    // The notice takes room above the page instead of covering its top, and
+    // goes by its button or by Escape; the keyboard then stays on Reload.
+    void theNoticePushesThePageDownAndIsDismissed() {
+        using Kind = orvanta::webview::PageFault::Kind;
+        showThePage();
+        auto controller = service_->controllers.back();
+        QQuickItem* browser = item(QStringLiteral("dashboardBrowser"));
+        QQuickItem* noticeBar = item(QStringLiteral("pageNotice"));
+        const qreal pageTop = browser->mapToScene(QPointF()).y();
+        controller->faultHandler({Kind::NotResponding, QStringLiteral("stuck")});
+        QTRY_VERIFY(noticeBar->isVisible());
+        QTRY_COMPARE(browser->mapToScene(QPointF()).y(), pageTop + noticeBar->height());
+        QVERIFY(noticeBar->mapToScene(QPointF(0, noticeBar->height())).y() <=
+                browser->mapToScene(QPointF()).y());
+
+        // Escape, with the keyboard on the title bar.
+        QVERIFY(hasActiveFocus(QStringLiteral("reloadButton")));
+        QTest::keyClick(harness_.view, Qt::Key_Escape);
+        QCOMPARE(notice(), QString());
+        QTRY_COMPARE(browser->mapToScene(QPointF()).y(), pageTop);
+
+        // Its button, reached by Tab after log out.
+        controller->faultHandler({Kind::NotResponding, QStringLiteral("stuck")});
+        QTRY_VERIFY(noticeBar->isVisible());
+        QTest::keyClick(harness_.view, Qt::Key_Tab);
+        QTest::keyClick(harness_.view, Qt::Key_Tab);
+        QVERIFY(hasActiveFocus(QStringLiteral("pageNoticeDismiss")));
+        QTest::keyClick(harness_.view, Qt::Key_Return);
+        QCOMPARE(notice(), QString());
+        QVERIFY(hasActiveFocus(QStringLiteral("reloadButton")));
+
+        // And by the mouse.
+        controller->faultHandler({Kind::NotResponding, QStringLiteral("stuck")});
+        QTRY_VERIFY(noticeBar->isVisible());
+        click(QStringLiteral("pageNoticeDismiss"));
+        QCOMPARE(notice(), QString());
+    }
+
+    // F5 and Ctrl+R are the Reload button's action; while a load is under
+    // way (which the reload script would wait for) they go through the
+    // browser, which stops that load and begins it again, as does a load
+    // that took too long.
+    void keysReloadAndAStuckLoadIsBegunAgain() {
+        using Kind = orvanta::webview::PageFault::Kind;
+        showThePage();
+        auto controller = service_->controllers.back();
+        int from = callCount();
+        QTest::keyClick(harness_.view, Qt::Key_F5);
+        QTRY_COMPARE(callsSince(from), QStringList{"runScript"});
+        QCOMPARE(service_->journal->scripts.back(), QStringLiteral("window.location.reload();"));
+        service_->answerNext();
+        from = callCount();
+        QTest::keyClick(harness_.view, Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE(callsSince(from), QStringList{"runScript"});
+        service_->answerNext();
+
+        controller->loading = true;
+        from = callCount();
+        QTest::keyClick(harness_.view, Qt::Key_F5);
+        QTRY_COMPARE(callsSince(from), QStringList{"reloadPage"});
+        controller->faultHandler({Kind::NotLoading, QStringLiteral("not finished within 30 seconds")});
+        QCOMPARE(notice(),
+                 QStringLiteral("The page has not finished loading. To load it again, press Reload."));
+        QVERIFY(hasActiveFocus(QStringLiteral("reloadButton")));
+        controller->loading = false;
+        from = callCount();
+        click(QStringLiteral("reloadButton"));
+        QTRY_COMPARE(callsSince(from), QStringList{"reloadPage"});
+        QCOMPARE(notice(), QString());
+        // The page that finishes late clears its notice by itself.
+        controller->faultHandler({Kind::NotLoading, QStringLiteral("not finished")});
+        controller->faultHandler({Kind::RespondingAgain, QString()});
+        QCOMPARE(notice(), QString());
+    }
+
+    void keysReloadNothingOnTheLoginScreen() {
+        QCOMPARE(page()->objectName(), QStringLiteral("loginScreen"));
+        const int from = callCount();
+        QTest::keyClick(harness_.view, Qt::Key_F5);
+        QTest::keyClick(harness_.view, Qt::Key_R, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(callsSince(from), QStringList());
+        QCOMPARE(page()->objectName(), QStringLiteral("loginScreen"));
     }
 
     void aRefusedUrlFailsAfterInitialisationBeforeAnyCookie_data() {

@@ -48,6 +48,7 @@ public:
     void setPageFaultHandler(webview::PageFaultHandler handler) override {
         faultHandler = std::move(handler);
     }
+    bool pageIsLoading() const override { return loading; }
     QObject* displayBinding() override { return &binding_; }
 
     // What the screen gave for the page's faults; a test calls it as the
@@ -55,6 +56,8 @@ public:
     webview::PageFaultHandler faultHandler;
     bool initialized = false;
     bool released = false;
+    // Whether the page is loading, as the browser would say.
+    bool loading = false;
     std::deque<std::pair<QString, HeldAnswer>> held;
 
 private:

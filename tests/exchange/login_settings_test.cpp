@@ -245,6 +245,20 @@ TEST(LoginSettingsProblems, QuoteNoUserInformation) {
     }
 }
 
+// A host a resolver would read as a number is refused with what to give
+// instead; the built-in value stays.
+TEST(LoginSettingsProblems, ANumericHostSaysHowAResolverReadsIt) {
+    for (const Environment& environment :
+         {Environment{{"ORVANTA_SERVICE_HOST", "2130706433:8443"}},
+          Environment{{"ORVANTA_FALLBACK_HOSTS", "orvanta.example,www.orvanta.example,0x7f.1"}}}) {
+        const Loaded loaded = load(environment);
+        ASSERT_EQ(loaded.problems.size(), 1) << loaded.problems.join(" | ").toStdString();
+        EXPECT_TRUE(loaded.problems.front().contains("a resolver reads it as a numeric address"))
+            << loaded.problems.front().toStdString();
+        EXPECT_EQ(loaded.origins, kAllBuiltIn);
+    }
+}
+
 // A locked build takes nothing from the environment, well formed or not, and
 // says so once for each variable that is set.
 TEST(LoginSettingsLocked, IgnoresTheEnvironmentAndSaysWhichVariables) {
@@ -349,6 +363,18 @@ INSTANTIATE_TEST_SUITE_P(
                  QString::fromUtf8("b\xc3\xbc"
                                    "cher.test"),
                  false},
+        // A resolver reads a name ending in a number as an IPv4 address.
+        RuleCase{"HostAsOneDecimalNumber", Kind::ServiceHost, "2130706433", false},
+        RuleCase{"HostAsHexAndDecimal", Kind::ServiceHost, "0x7f.1:8443", false},
+        RuleCase{"HostAsTwoParts", Kind::ServiceHost, "127.1", false},
+        RuleCase{"HostAsOctalParts", Kind::ServiceHost, "010.0.0.1", false},
+        RuleCase{"HostAsAddressOutOfRange", Kind::ServiceHost, "1.2.3.256", false},
+        RuleCase{"HostAsFiveParts", Kind::ServiceHost, "1.2.3.4.5", false},
+        RuleCase{"HostNameEndingInDigits", Kind::ServiceHost, "centre.123", false},
+        RuleCase{"HostNameEndingInHexNumber", Kind::ServiceHost, "centre.0x1f", false},
+        RuleCase{"HostAddressAsFourNumbers", Kind::ServiceHost, "10.0.255.0:443", true},
+        RuleCase{"HostLabelsWithDigits", Kind::ServiceHost, "0x7f.centre2.example.org", true},
+        RuleCase{"NumericFallbackHost", Kind::FallbackHosts, "a.test,www.a.test,2130706433", false},
         RuleCase{"PortZero", Kind::ServiceHost, "a.test:0", false},
         RuleCase{"PortOutOfRange", Kind::ServiceHost, "a.test:70000", false},
         RuleCase{"PortHighest", Kind::ServiceHost, "a.test:65535", true},
@@ -377,6 +403,15 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"PinsWithColonsAndSpaces", Kind::PinnedSha256,
                  " " + QString(kPinHex).replace(QRegularExpression("(..)(?!$)"), "\\1:") + " , " + kPinHex,
                  true},
+        // As `openssl x509 -noout -fingerprint -sha256` prints it, old and new.
+        RuleCase{"PinAsOpensslPrintsIt", Kind::PinnedSha256,
+                 "sha256 Fingerprint=" +
+                     QString(kPinHex).replace(QRegularExpression("(..)(?!$)"), "\\1:").toUpper(),
+                 true},
+        RuleCase{"PinAsOlderOpensslPrintsIt", Kind::PinnedSha256,
+                 kPinHex + ", SHA256 Fingerprint=" + kPinHex.toUpper(), true},
+        RuleCase{"PinWithAnotherDigestsLabel", Kind::PinnedSha256, "sha1 Fingerprint=" + kPinHex, false},
+        RuleCase{"PinOpensslLabelOnly", Kind::PinnedSha256, "sha256 Fingerprint=", false},
         RuleCase{"PinTooShort", Kind::PinnedSha256, kPinHex.left(62), false},
         RuleCase{"PinTooLong", Kind::PinnedSha256, kPinHex + "aa", false},
         RuleCase{"PinNotHex", Kind::PinnedSha256, QString(64, u'g'), false},

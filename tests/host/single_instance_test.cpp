@@ -45,8 +45,17 @@ void SingleInstanceTest::sessionKeys_data() {
     QTest::newRow("X11 display") << "xcb" << QByteArray(":1") << QByteArray() << "x11-_1";
     QTest::newRow("X11 screen number is the same display")
         << "xcb" << QByteArray(":1.0") << QByteArray() << "x11-_1";
+    // Each spelling of the local server 46 is the one display ":46".
+    for (const char* spelling : {"unix:46", "unix/:46", "unix/unix:46", ":046", ":46.1"}) {
+        QTest::addRow("X11 local display as %s", spelling)
+            << "xcb" << QByteArray(spelling) << QByteArray() << "x11-_46";
+    }
     QTest::newRow("X11 over the network")
         << "xcb" << QByteArray("localhost:10.0") << QByteArray() << "x11-localhost_10";
+    QTest::newRow("X11 over the network by TCP")
+        << "xcb" << QByteArray("tcp/localhost:10") << QByteArray() << "x11-localhost_10";
+    QTest::newRow("X11 display name that is none")
+        << "xcb" << QByteArray("weird") << QByteArray() << "x11-weird";
     QTest::newRow("Wayland ignores DISPLAY")
         << "wayland" << QByteArray(":0") << QByteArray("wayland-1") << "wayland-wayland-1";
     QTest::newRow("Wayland default socket")

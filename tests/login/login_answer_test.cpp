@@ -206,6 +206,44 @@ INSTANTIATE_TEST_SUITE_P(
         handoff("WhitespaceAroundDocument", " \r\n\t{\"success\":true,\"session_id\":\"s\"}\n ", "s")),
     [](const testing::TestParamInfo<HandoffCase>& info) { return info.param.what; });
 
+// An integer is used in its decimal digits whatever its length: the ones
+// that do not fit 64 bits (which the parser would read as a double, keeping
+// its first digits) and the ones beyond a double's range (which it refuses).
+TEST(LoginAnswerIntegers, KeepEveryDigit) {
+    const std::string long350(350, '2');
+    const std::string long400(400, '7');
+    const struct {
+        const char* what;
+        std::string body;
+        std::string sessionId;
+        std::string centerName;
+    } cases[] = {
+        {"above 64 bits", R"({"success":true,"session_id":12345678901234567890123})",
+         "12345678901234567890123", "Center"},
+        {"below 64 bits", R"({"success":true,"session_id":-9223372036854775809})", "-9223372036854775809",
+         "Center"},
+        {"the largest 64-bit one", R"({"success":true,"session_id":18446744073709551615})",
+         "18446744073709551615", "Center"},
+        {"beyond a double", R"({"success":true,"session_id":)" + long400 + "}", long400, "Center"},
+        {"in data", R"({"success":true,"data":{"session_id":98765432109876543210987}})",
+         "98765432109876543210987", "Center"},
+        // Digits inside a string are no number; in an array the text form
+        // shows the integer as written too.
+        {"beside a string of digits",
+         R"({"success":true,"note":")" + std::string(400, '1') + R"(","session_id":)" + long350 +
+             R"(,"center_name":[)" + std::string(30, '3') + R"(,1.5,"x"]})",
+         long350, "[" + std::string(30, '3') + R"(,1.5,"x"])"},
+    };
+    for (const auto& c : cases) {
+        const SessionHandoff handoff = handoffFor(c.body.c_str());
+        EXPECT_EQ(handoff.sessionId.toStdString(), c.sessionId) << c.what;
+        EXPECT_EQ(handoff.centerName.toStdString(), c.centerName) << c.what;
+    }
+    // A long integer is no number one: not a success.
+    EXPECT_EQ(failureFor(200, R"({"success":100000000000000000000001,"message":"no"})"),
+              QStringLiteral("no"));
+}
+
 struct UnreadableCase {
     const char* what;
     std::string (*body)();

@@ -373,6 +373,13 @@ void LoginScreenTest::dialogHoldsAnyMessageAndClosesFromKeyboard() {
     QTRY_VERIFY(!screen.errorDialog());
     QVERIFY(password->hasActiveFocus());
     QCOMPARE(screen.exchange.calls.size(), 1);
+
+    // The refused password stays, selected: what is typed next replaces it.
+    QCOMPARE(password->property("text").toString(), QStringLiteral("p"));
+    QCOMPARE(password->property("selectedText").toString(), QStringLiteral("p"));
+    QTest::keyClick(&screen.view(), 'q');
+    QCOMPARE(password->property("text").toString(), QStringLiteral("q"));
+    QCOMPARE(screen.state()->passwordController()->text(), QStringLiteral("q"));
 }
 
 void LoginScreenTest::tabMovesThroughControlsInReadingOrder() {

@@ -42,12 +42,26 @@ configure_refuses tests_without_the_demo_centre "ORVANTA_BUILD_DEMO_CENTRE=OFF" 
     "BUILD_TESTING=ON needs ORVANTA_BUILD_DEMO_CENTRE=ON" BUILD_TESTING=ON
 configure_refuses pin_list_with_semicolons "ORVANTA_PINNED_SHA256=$pin;$pin" \
     "ORVANTA_PINNED_SHA256 is malformed: a ';' is not a separator"
+configure_refuses numeric_service_host "ORVANTA_SERVICE_HOST=2130706433:8443" \
+    'ORVANTA_SERVICE_HOST is malformed: "2130706433" is read as a numeric address by a resolver'
+configure_refuses numeric_fallback_host "ORVANTA_FALLBACK_HOSTS=example.org,www.example.org,0x7f.1" \
+    'ORVANTA_FALLBACK_HOSTS is malformed: "0x7f.1" is read as a numeric address by a resolver'
+configure_refuses openssl_pin_of_another_digest "ORVANTA_PINNED_SHA256=sha1 Fingerprint=${pin:0:40}" \
+    'ORVANTA_PINNED_SHA256 is malformed: "sha1 Fingerprint='
+# A locked build has nothing but its built-in settings: the placeholders
+# left in would fail every login.
+configure_refuses locked_with_the_placeholder_pin "ORVANTA_LOCKED_SETTINGS=ON" \
+    "ORVANTA_LOCKED_SETTINGS=ON cannot work with these settings: ORVANTA_PINNED_SHA256 holds only the placeholder" \
+    ORVANTA_SERVICE_HOST=centre.example.org ORVANTA_FALLBACK_HOSTS=example.org,www.example.org,centre.example.org
+configure_refuses locked_with_the_placeholder_centre "ORVANTA_LOCKED_SETTINGS=ON" \
+    'ORVANTA_LOCKED_SETTINGS=ON cannot work with these settings: ORVANTA_SERVICE_HOST "centre.orvanta.example" is a placeholder' \
+    "ORVANTA_PINNED_SHA256=$pin"
 
 # A good centre passes the check (the rest of this configure may still fail
 # on this machine; only the check's verdict counts here).
 output=$("$cmake" -S "$source" -B "$work/good" -G Ninja -DORVANTA_LOGIC_ONLY=ON -DBUILD_TESTING=OFF \
     -DORVANTA_SERVICE_HOST=Centre.Example.org:8443 "-DORVANTA_FALLBACK_HOSTS=example.org, www.example.org, centre.example.org" \
-    "-DORVANTA_PINNED_SHA256=$pin,${pin//ab/ab:}" 2>&1)
+    "-DORVANTA_PINNED_SHA256=$pin,${pin//ab/ab:},sha256 Fingerprint=${pin//ab/AB:}" 2>&1)
 if grep -q "is malformed\|is not among" <<<"$output"; then
     echo "FAILED: a well-formed centre was refused"
     sed 's/^/  /' <<<"$output" | tail -n 20
@@ -58,7 +72,7 @@ fi
 # ... and the configure log shows what the build carries, and that it is unlocked.
 if grep -q "Built-in login settings (unlocked" <<<"$output" &&
     grep -q "ORVANTA_SERVICE_HOST *Centre.Example.org:8443" <<<"$output" &&
-    [[ $(grep -c "ORVANTA_PINNED_SHA256  *[0-9a-f:]*$" <<<"$output") == 2 ]]; then
+    [[ $(grep -c "ORVANTA_PINNED_SHA256  *\(sha256 Fingerprint=\)\?[0-9a-fA-F:]*$" <<<"$output") == 3 ]]; then
     echo "ok: the configure step prints the built-in settings"
 else
     echo "FAILED: the configure step does not print the built-in settings"

@@ -95,6 +95,12 @@ void ThemeContrastTest::pairStandsOut_data() {
     text("OK pressed", "primary", "surfaceContainerHigh", "primary", "pressedOpacity");
     text("message bar", "inverseOnSurface", "inverseSurface");
     text("title bar", "contentOnSurface", "surfaceContainer");
+    text("page notice", "contentOnErrorContainer", "errorContainer");
+    text("page notice's Dismiss", "primary", "errorContainer");
+    text("page notice's Dismiss with the keyboard on it", "primary", "errorContainer", "primary",
+         "focusOpacity");
+    text("page notice's Dismiss pressed", "primary", "errorContainer", "primary", "pressedOpacity");
+    text("update notice", "contentOnSurface", "surfaceContainerHigh");
 
     graphics("field icons", "contentOnSurfaceVariant", "surfaceContainerHighest");
     graphics("password toggle with the keyboard on it", "contentOnSurfaceVariant", "surfaceContainerHighest",
@@ -105,6 +111,7 @@ void ThemeContrastTest::pairStandsOut_data() {
     graphics("focus ring on the card", "primary", "surfaceContainerLow");
     graphics("focus ring in the dialog", "primary", "surfaceContainerHigh");
     graphics("focus ring in the title bar", "primary", "surfaceContainer");
+    graphics("focus ring on the page notice", "primary", "errorContainer");
     graphics("desktop icon and progress ring in the MAC panel", "primary", "surfaceContainer");
     graphics("copy icon", "contentOnSurfaceVariant", "surfaceContainer");
     graphics("copy icon pressed", "contentOnSurfaceVariant", "surfaceContainer", "contentOnSurfaceVariant",

@@ -118,7 +118,7 @@ start_client() {
     CLIENT_ERR="$DRIVER_LOGS/${CLIENT_LOG_NAME:-client}.err"
     (cd "$work" && exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
         LANG=C.UTF-8 WAYLAND_DISPLAY="${WAYLAND_SOCKET_NAME:-wayland-absent}" "${settings[@]}" \
-        "$bin/orvanta") >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
+        "${CLIENT_PROGRAM:-$bin/orvanta}") >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
     DRIVER_PIDS+=("$CLIENT_PID")
 }
@@ -244,9 +244,32 @@ finish() {
 }
 
 settings=()
+# start_centre [OPTION...]: the options go to the centre (--page FILE, say).
 start_centre() {
-    driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" || exit 1
-    mapfile -t settings < <(driver_centre_settings)
+    driver_start_centre "$bin/orvanta-demo-centre" "$work/centre" 0 "$@" || exit 1
+    # Added to what is set already (the sandbox's variable, below).
+    mapfile -t -O "${#settings[@]}" settings < <(driver_centre_settings)
+}
+
+# start_accessibility_bus: a session bus of the user's with at-spi2-core's
+# accessibility bus on it, switched on as a desktop does when a screen reader
+# starts; sets SESSION_BUS, which the client and the reader are given.
+start_accessibility_bus() {
+    SESSION_BUS="unix:path=$runtime/session-bus"
+    (exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        dbus-daemon --session --nofork --address="$SESSION_BUS") >"$DRIVER_LOGS/session-bus.log" 2>&1 &
+    DRIVER_PIDS+=($!)
+    driver_wait_until 10 test -S "$runtime/session-bus" || { echo "FAILED: the session bus did not start"; exit 1; }
+    (exec "${as_user[@]}" env -i HOME="$home" PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$runtime" \
+        DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" /usr/libexec/at-spi-bus-launcher --launch-immediately) \
+        >"$DRIVER_LOGS/accessibility-bus.log" 2>&1 &
+    DRIVER_PIDS+=($!)
+    driver_wait_until 10 as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" dbus-send --session --print-reply \
+        --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null ||
+        { echo "FAILED: the accessibility bus did not start"; exit 1; }
+    as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" dbus-send --session --print-reply --dest=org.a11y.Bus \
+        /org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled \
+        variant:boolean:true >/dev/null
 }
 
 # The browser's sandbox needs user namespaces; where the session's user may
@@ -340,6 +363,61 @@ case "$case_name" in
         check "closing the dialog returns to the login screen" driver_wait_until 10 screen_is login
         check "no dashboard page was asked for" bash -c "! grep -q '^GET /center/dashboard.php' '$CENTRE_LOG'"
         ;;
+    close_in_each_state)
+        # The compositor's close request ends the client with code 0 whatever
+        # it shows: the "Failed" dialog, a login that waits for its answer,
+        # the dashboard.
+        start_centre
+        start_compositor 1
+        close_client() {
+            sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+            wait_for_client_end 20
+            check "closing the window $1 ends the client with code 0" test "$CLIENT_EXIT" = 0
+            check "nothing about the page item on standard error" bash -c "! grep -q 'Cannot find member' '$CLIENT_ERR'"
+        }
+        CLIENT_LOG_NAME=dialog start_client_and_wait_for_window
+        sleep 1.5
+        type_keys demo1 -k Tab not-the-password -k Return
+        check "the \"Failed\" dialog opens" driver_wait_until 40 screen_is dialog
+        close_client "with the dialog open"
+        CLIENT_LOG_NAME=login-running start_client_and_wait_for_window
+        sleep 1.5
+        # A centre that takes the connection and never answers it.
+        kill -STOP "$CENTRE_PID"
+        type_keys demo1 -k Tab demo-pass-1 -k Return
+        sleep 2
+        close_client "while a login waits"
+        kill -CONT "$CENTRE_PID"
+        CLIENT_LOG_NAME=dashboard start_client_and_wait_for_window
+        log_in_to_dashboard
+        sleep 2
+        close_client "on the dashboard"
+        ;;
+    update_while_running)
+        # An update put over the build the client runs from: on its empty
+        # login screen it starts the new build in the same process, and as
+        # a Wayland window (which the compositor places) it shows again.
+        start_compositor 1
+        tree="$work/installed"
+        mkdir -p "$tree"
+        cp -a "$bin/orvanta" "$bin/getmac" "$bin"/liborvanta_engine.so "$bin"/liborvanta_webview.so \
+            "$bin"/liborvanta_webview_engine.so "$bin/data" "$tree/"
+        chmod -R a+rX "$tree"
+        CLIENT_PROGRAM="$tree/orvanta" start_client_and_wait_for_window
+        check "the login screen shows" driver_wait_until 20 login_screen_shot "$work/before.png"
+        log="$home/.local/state/orvanta/orvanta.log"
+        for file in orvanta getmac liborvanta_engine.so liborvanta_webview.so liborvanta_webview_engine.so data/app.so; do
+            cp -p "$bin/$file" "$tree/$file.new" && mv -f "$tree/$file.new" "$tree/$file"
+        done
+        check "the client starts the update" driver_wait_until 30 grep -q 'orvanta restarts into the update' "$log"
+        check "in the same process" driver_wait_until 20 \
+            bash -c "[[ \$(grep -c 'orvanta.process: orvanta [0-9.]* starts (process $CLIENT_PID,' '$log') == 2 ]]"
+        check "its window shows again, with the desktop entry's id" driver_wait_until 40 one_window_named_as_the_entry
+        check "with the login screen" driver_wait_until 20 login_screen_shot "$work/after.png"
+        sway_msg '[app_id="org.orvanta.Client"] kill' >/dev/null
+        wait_for_client_end 20
+        check "closing the window ends the restarted client with code 0" test "$CLIENT_EXIT" = 0
+        ;;
     scaled_1.5 | scaled_2)
         # The output scaled: the window still fills it with the login screen,
         # drawn at the output's resolution, and the dashboard opens in it.
@@ -365,6 +443,21 @@ case "$case_name" in
         check "the first client still runs" kill -0 "$first"
         check "there is still one window" window_count_is 1
         check "the first was asked to come forward" driver_wait_until 5 grep -q 'raising the window' "$home/.local/state/orvanta/orvanta.log"
+        ;;
+    page_positions)
+        # The page's nodes, read over the accessibility bus as a screen reader
+        # does, lie where the page is drawn in the scaled output, and hit
+        # tests find them (tests/accessibility/screen_reader.py).
+        start_centre --page "$root/tests/accessibility/pages/centre.html"
+        start_accessibility_bus
+        settings+=(DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS")
+        start_compositor 2
+        start_client_and_wait_for_window
+        log_in_to_dashboard
+        shot "$work/page-positions.png"
+        check "the page's nodes lie where the page is drawn" \
+            as_session DBUS_SESSION_BUS_ADDRESS="$SESSION_BUS" PYTHONDONTWRITEBYTECODE=1 \
+            /usr/bin/python3 "$root/tests/accessibility/screen_reader.py" page_positions_of "$CLIENT_PID"
         ;;
     no_compositor)
         # WAYLAND_DISPLAY names no compositor and there is no X11 display.

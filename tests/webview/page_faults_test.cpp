@@ -15,8 +15,10 @@ TEST(RenderProcessEndDescription, SaysHowTheProcessEnded) {
         QString expected;
     };
     const std::vector<Case> cases = {
-        {3, 9, "The page's browser process was killed (signal or lack of memory)."},
-        {2, 11, "The page's browser process crashed (code 11)."},
+        // The code of a crash or a kill is the signal's number.
+        {3, 9, "The page's browser process was killed (signal 9, Killed; or lack of memory)."},
+        {2, 11, "The page's browser process crashed (signal 11, Segmentation fault)."},
+        {2, 9, "The page's browser process crashed (signal 9, Killed)."},
         {1, 1, "The page's browser process ended abnormally (exit code 1)."},
         {0, 0, "The page's browser process ended (exit code 0)."},
         // A status the engine may add later still reads as an end.

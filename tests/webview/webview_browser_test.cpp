@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <unistd.h>
 
@@ -93,8 +94,9 @@ private:
             qobject_cast<QQuickItem*>(findNamed(page(), QStringLiteral("dashboardBrowserDisplay")));
         return display && !display->childItems().isEmpty() ? display->childItems().first() : nullptr;
     }
-    // Runs a script in the page the way a tester would from the console.
-    QVariant evaluate(const QString& script) {
+    // Runs a script in the page the way a tester would from the console, or
+    // in another of the page's script worlds.
+    QVariant evaluate(const QString& script, std::optional<quint32> world = std::nullopt) {
         QQuickItem* view = pageItem();
         if (view == nullptr) {
             return QStringLiteral("<no page>");
@@ -107,7 +109,13 @@ private:
                 ->evaluate(QStringLiteral(
                     "(function(box) { return function(r) { box.value = r; box.done = true; }; })"))
                 .call({box});
-        QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        if (world) {
+            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script), Q_ARG(quint32, *world),
+                                      Q_ARG(QJSValue, callback));
+        } else {
+            QMetaObject::invokeMethod(view, "runJavaScript", Q_ARG(QString, script),
+                                      Q_ARG(QJSValue, callback));
+        }
         for (int waited = 0; !result->done && waited < 10000; waited += 20) {
             QTest::qWait(20);
         }
@@ -271,6 +279,20 @@ private slots:
         QCOMPARE(body(), QStringLiteral("page"));
     }
 
+    // The client watches the page for screen readers from a script world of
+    // its own: the page's scripts see no channel and no script of it.
+    void theClientsObserverIsInvisibleToThePage() {
+        openLoadedDashboard();
+        QCOMPARE(evaluate(QStringLiteral("typeof qt + ',' + typeof QWebChannel")),
+                 QVariant("undefined,undefined"));
+        // In its own world the observer has its channel.
+        constexpr quint32 kApplicationWorld = 1;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            evaluate(QStringLiteral("typeof qt.webChannelTransport + ',' + typeof QWebChannel"),
+                     kApplicationWorld),
+            QVariant("object,function"), 10000);
+    }
+
     // Run as a test of its own (webview.unresponsive_page): it waits out the
     // heartbeat's limit.
     void aPageThatStopsRespondingIsToldAndReloadBringsItBack() {
@@ -284,8 +306,8 @@ private slots:
         };
         QCOMPARE(notice(), QString());
         evaluate(QStringLiteral("setTimeout(function() { for (;;) {} }, 0)"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            notice().startsWith(QStringLiteral("The page has not responded for 20 seconds.")), 35000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            notice(), QStringLiteral("The page is not responding. To load it again, press Reload."), 35000);
         QCOMPARE(body(), QStringLiteral("page"));
         servers_.clear();
         click(QStringLiteral("reloadButton"));

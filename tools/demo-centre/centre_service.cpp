@@ -3,8 +3,12 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace orvanta::demo {
@@ -153,12 +157,19 @@ std::string signedOutPage() {
 
 }  // namespace
 
-CentreService::CentreService(Roster& roster, std::string origin)
-    : roster_(roster), origin_(std::move(origin)) {}
+CentreService::CentreService(Roster& roster, std::string origin,
+                             std::optional<std::filesystem::path> signedInPage)
+    : roster_(roster), origin_(std::move(origin)), signedInPage_(std::move(signedInPage)) {}
 
 void CentreService::mount(httplib::Server& server) {
     server.Post(kLoginPath, [this](const httplib::Request& request, httplib::Response& response) {
         login(request, response);
+    });
+    // A deployed login script takes only POST; asked otherwise (orvanta-check
+    // asks with HEAD, which the server routes here) it says so.
+    server.Get(kLoginPath, [](const httplib::Request& /*request*/, httplib::Response& response) {
+        response.set_header("Allow", "POST");
+        refuse(response, 405, "Send the login as a POST request.");
     });
     server.Get(kDashboardPath, [this](const httplib::Request& request, httplib::Response& response) {
         dashboard(request, response);
@@ -223,7 +234,44 @@ void CentreService::dashboard(const httplib::Request& request, httplib::Response
         return;
     }
     requestNote = "cookie=valid user=" + jsonString(owner->userId);
-    response.set_content(signedInPage(*owner), "text/html; charset=utf-8");
+    std::string page;
+    if (!signedInPage_) {
+        page = signedInPage(*owner);
+    } else {
+        std::ifstream file(*signedInPage_, std::ios::binary);
+        std::ostringstream content;
+        if (file.is_open()) {
+            content << file.rdbuf();
+        }
+        if (!file.is_open() || file.bad()) {
+            requestNote += " page unreadable";
+            response.status = 500;
+            response.set_content("The dashboard page " + signedInPage_->string() + " cannot be read.\n",
+                                 "text/plain; charset=utf-8");
+            return;
+        }
+        page = content.str();
+    }
+    if (!holdDashboard_) {
+        response.set_content(page, "text/html; charset=utf-8");
+        return;
+    }
+    // Said now: the request's own line comes only when the answer ends.
+    std::printf("GET %s held open %s\n", request.path.c_str(), requestNote.c_str());
+    std::fflush(stdout);
+    const std::string start = page.substr(0, 2048);
+    response.set_chunked_content_provider(
+        "text/html; charset=utf-8", [this, start, written = false](size_t, httplib::DataSink& sink) mutable {
+            if (!written) {
+                written = true;
+                return sink.write(start.data(), start.size());
+            }
+            for (int tenth = 0; tenth < 1200 && !stopping_ && sink.is_writable(); ++tenth) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sink.done();
+            return true;
+        });
 }
 
 std::string CentreService::openSession(const Moderator& moderator) {

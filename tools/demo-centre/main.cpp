@@ -1,7 +1,8 @@
 // orvanta-demo-centre: a local HTTPS stand-in for an exam centre's login
 // service and dashboard.
 //
-//   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]
+//   orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]
+//                       [--hold-dashboard]
 //
 // Prints the centre's address and its certificate's fingerprint
 // ("sha256 <hex>"), one per line, then serves until SIGINT or SIGTERM.
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,14 +33,20 @@ struct Options {
     std::string bindAddress = "127.0.0.1";
     int port = 8443;
     std::string hostName = "localhost";
+    std::optional<std::filesystem::path> signedInPage;
+    bool holdDashboard = false;
 };
 
 constexpr char kUsage[] =
-    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME]\n"
+    "usage: orvanta-demo-centre --state DIR [--bind ADDRESS] [--port PORT] [--host NAME] [--page FILE]\n"
+    "                           [--hold-dashboard]\n"
     "  --state DIR      folder for the certificate and the PC bindings (made if missing)\n"
     "  --bind ADDRESS   address to listen on (default 127.0.0.1)\n"
     "  --port PORT      port to listen on (default 8443; 0 picks a free one)\n"
-    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n";
+    "  --host NAME      host name in the certificate and the dashboard URL (default localhost)\n"
+    "  --page FILE      the signed-in dashboard: this HTML file, read at each request\n"
+    "  --hold-dashboard start the dashboard page's answers and never finish them (two minutes\n"
+    "                   at most): a centre whose page never ends loading\n";
 
 std::optional<int> parsePort(const std::string& text) {
     char* end = nullptr;
@@ -58,6 +66,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             std::exit(0);
         }
+        if (flag == "--hold-dashboard") {
+            options.holdDashboard = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             return std::nullopt;
         }
@@ -74,6 +86,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             options.port = *port;
         } else if (flag == "--host") {
             options.hostName = value;
+        } else if (flag == "--page") {
+            options.signedInPage = value;
         } else {
             return std::nullopt;
         }
@@ -101,6 +115,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    if (options->signedInPage && (!std::filesystem::is_regular_file(*options->signedInPage) ||
+                                  !std::ifstream(*options->signedInPage).good())) {
+        std::fprintf(stderr, "orvanta-demo-centre: cannot read the page %s\n",
+                     options->signedInPage->c_str());
+        return 2;
+    }
+
     try {
         std::filesystem::create_directories(options->stateFolder);
         const orvanta::demo::CertificateFiles certificate =
@@ -126,12 +147,16 @@ int main(int argc, char** argv) {
 
         const std::string origin = "https://" + options->hostName + ":" + std::to_string(port);
         orvanta::demo::Roster roster(options->stateFolder);
-        orvanta::demo::CentreService service(roster, origin);
+        orvanta::demo::CentreService service(roster, origin, options->signedInPage);
+        if (options->holdDashboard) {
+            service.holdDashboardOpen();
+        }
         service.mount(server);
 
-        std::thread stopper([&server, &stopSignals] {
+        std::thread stopper([&server, &service, &stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
+            service.stop();
             server.stop();
         });
 

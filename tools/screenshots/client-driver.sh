@@ -63,15 +63,16 @@ driver_start_display() {
     unset WAYLAND_DISPLAY
 }
 
-# driver_start_centre PROGRAM STATE_DIR [PORT]: sets CENTRE_PID, CENTRE_LOG,
-# CENTRE_HOST (host:port), CENTRE_NAME (host alone), CENTRE_SHA256. Without a
-# port it takes a free one.
+# driver_start_centre PROGRAM STATE_DIR [PORT [OPTION...]]: sets CENTRE_PID,
+# CENTRE_LOG, CENTRE_HOST (host:port), CENTRE_NAME (host alone),
+# CENTRE_SHA256. Without a port (or with 0) it takes a free one; the options
+# go to the centre as they are (--page FILE or --hold-dashboard, say).
 driver_start_centre() {
     CENTRE_LOG="$DRIVER_LOGS/centre.log"
     # Emptied here, not only by the background start: a centre started before
     # would otherwise pass for this one until that start has run.
     : >"$CENTRE_LOG"
-    "$1" --state "$2" --port "${3:-0}" >"$CENTRE_LOG" 2>&1 &
+    "$1" --state "$2" --port "${3:-0}" "${@:4}" >"$CENTRE_LOG" 2>&1 &
     CENTRE_PID=$!
     DRIVER_PIDS+=("$CENTRE_PID")
     driver_wait_until 15 grep -q '^sha256 ' "$CENTRE_LOG" || driver_fail "the demo centre did not start" || return 1
@@ -112,7 +113,13 @@ driver_start_client() {
         >"$CLIENT_OUT" 2>"$CLIENT_ERR" &
     CLIENT_PID=$!
     DRIVER_PIDS+=("$CLIENT_PID")
-    driver_wait_until 60 bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
+    driver_find_client_windows
+}
+
+# driver_find_client_windows [SECONDS]: waits for the client's window and sets
+# CLIENT_WINDOW and CLIENT_VIEW (again after the client restarted, say).
+driver_find_client_windows() {
+    driver_wait_until "${1:-60}" bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
         driver_fail "the client window did not show" || return 1
     local window
     CLIENT_WINDOW="" CLIENT_VIEW=""
@@ -124,6 +131,21 @@ driver_start_client() {
         fi
     done
     [[ -n $CLIENT_WINDOW && -n $CLIENT_VIEW ]] || driver_fail "cannot tell the client's windows apart"
+}
+
+# driver_close_window: the window manager's close request (its close button,
+# Alt+F4) to the client's window.
+driver_close_window() {
+    /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/close-window.py" "$CLIENT_WINDOW"
+}
+
+# driver_wait_for_client_end SECONDS: waits for the client to end; sets
+# CLIENT_EXIT to its exit code, or "running" when it did not end in time.
+driver_wait_for_client_end() {
+    CLIENT_EXIT=running
+    driver_wait_until "$1" bash -c "! kill -0 $CLIENT_PID 2>/dev/null" || return 0
+    wait "$CLIENT_PID"
+    CLIENT_EXIT=$?
 }
 
 driver_stop_client() {
@@ -196,6 +218,21 @@ driver_click_logout() {
     local width
     width=$(xdotool getwindowgeometry "$CLIENT_VIEW" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
     driver_click $((width - 28)) $((DRIVER_TITLE_BAR_HEIGHT / 2))
+}
+
+# The notice over the dashboard's page shows: its red bar right under the
+# title bar.
+DRIVER_NOTICE_COLOUR="#8C1D18"
+driver_notice_shows() {
+    [[ "$(driver_pixel 4 $((DRIVER_TITLE_BAR_HEIGHT + 4)))" == "$DRIVER_NOTICE_COLOUR" ]]
+}
+driver_notice_gone() {
+    ! driver_notice_shows
+}
+
+# A click into the dashboard's page, well below the title bar and any notice.
+driver_click_page() {
+    driver_click 300 400
 }
 
 # A click on the reload button, just before the log-out button.

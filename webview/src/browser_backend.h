@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "announcement_pacer.h"
 #include "orvanta/webview_service.h"
 
 class QQmlEngine;
@@ -32,11 +33,22 @@ public:
     // when the instance goes first.
     virtual void runScript(const QString& script, std::function<void(QVariant)> finished) = 0;
     // Loads the current page again through the browser, which starts a new
-    // render process when the old one has ended.
+    // render process when the old one has ended; a load in progress is
+    // stopped and begun again.
     virtual void reload() {}
+    // A load was begun and has neither finished nor failed.
+    virtual bool isLoading() const { return false; }
     // Called each time the page's render process ends, or the page stops or
     // starts again responding.
     virtual void setFaultHandler(std::function<void(const PageFault& fault)> handler) { (void)handler; }
+    // Called each time the page asks screen readers to say something: a live
+    // region of it changed, or the value of its focused control.
+    virtual void setAnnouncementHandler(std::function<void(const Announcement& announcement)> handler) {
+        (void)handler;
+    }
+    // Called each time Escape went to the page and the page did not use it:
+    // the keyboard is to leave the page.
+    virtual void setEscapeHandler(std::function<void()> handler) { (void)handler; }
 };
 
 class BrowserBackend {

@@ -133,6 +133,18 @@ void BrowserController::adoptInstance(std::unique_ptr<BrowserInstance> instance,
             self->faultHandler_(fault);
         }
     });
+    instance_->setAnnouncementHandler([weak = weak_from_this()](const Announcement& announcement) {
+        const auto self = weak.lock();
+        if (self && self->stage_ == Stage::Initialized) {
+            self->binding_.announce(announcement);
+        }
+    });
+    instance_->setEscapeHandler([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->stage_ == Stage::Initialized) {
+            emit self->binding_.escapeNotUsed();
+        }
+    });
     stage_ = Stage::Initialized;
     binding_.setPageItem(instance_->item());
     done({});
@@ -224,6 +236,10 @@ void BrowserController::reloadPage(Done done) {
     }
     instance_->reload();
     succeedLater(done);
+}
+
+bool BrowserController::pageIsLoading() const {
+    return stage_ == Stage::Initialized && instance_ && instance_->isLoading();
 }
 
 void BrowserController::runScript(const QString& script, ScriptDone done) {

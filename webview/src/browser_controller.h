@@ -37,6 +37,7 @@ public:
     void runScript(const QString& script, ScriptDone done) override;
     void release(Done done) override;
     void reloadPage(Done done) override;
+    bool pageIsLoading() const override;
     void setPageFaultHandler(PageFaultHandler handler) override { faultHandler_ = std::move(handler); }
     QObject* displayBinding() override { return &binding_; }
 

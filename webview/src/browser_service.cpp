@@ -59,7 +59,20 @@ BrowserService::BrowserService(BackendSource backends, QPointer<QQmlEngine> engi
       backends_(handingOverTheProxy(std::move(backends))),
       engine_(std::move(engine)),
       readiness_(std::move(readiness)),
-      spare_(std::make_shared<SpareInstance>(backends_, engine_, askingTheServicesRule())) {}
+      spare_(std::make_shared<SpareInstance>(backends_, engine_, askingTheServicesRule())) {
+    // A page item made ahead of need belongs to the QML engine that made
+    // it and must go while that engine still runs: the process keeps this
+    // service past the engine, and a page item torn down after its engine
+    // fails on its own bindings. The event loop ends before the engine.
+    if (QCoreApplication* application = QCoreApplication::instance(); application && engine_) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, engine_.data(),
+                         [spare = std::weak_ptr<SpareInstance>(spare_)] {
+                             if (const auto made = spare.lock()) {
+                                 made->discard();
+                             }
+                         });
+    }
+}
 
 CertificateRule BrowserService::askingTheServicesRule() const {
     return

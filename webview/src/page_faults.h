@@ -22,4 +22,12 @@ inline constexpr std::chrono::milliseconds kUnresponsiveLimit{20000};
 // Said when the page has not answered for kUnresponsiveLimit.
 QString unresponsiveDescription();
 
+// How long a page may take to load before it counts as not loading: long
+// enough for a slow centre, short enough that a moderator is not left
+// before a page that will never come.
+inline constexpr std::chrono::milliseconds kPageLoadLimit{30000};
+
+// Said when a load has not finished within kPageLoadLimit.
+QString slowLoadDescription();
+
 }  // namespace orvanta::webview

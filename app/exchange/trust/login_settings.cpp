@@ -19,6 +19,27 @@ bool matchesWhole(const QRegularExpression& pattern, const QString& text) {
     return pattern.match(text).hasMatch();
 }
 
+// A resolver (inet_aton) and the browser's URL parser read a name whose last
+// label is a number as an IPv4 address, in decimal, octal or hex and with one
+// to four parts: "2130706433" and "0x7f.1" are 127.0.0.1 to them. Of those
+// only the plain form, four decimal numbers without leading zeros, names the
+// same host everywhere the setting is used (the login's certificate check,
+// the pins, the browser's cookie); the others are refused.
+bool endsInNumber(const QString& host) {
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+|0x[0-9a-f]*")));
+    return matchesWhole(number, host.section(u'.', -1));
+}
+
+bool isPlainIpv4Address(const QString& host) {
+    static const QRegularExpression part(
+        QRegularExpression::anchoredPattern(QStringLiteral("0|[1-9][0-9]{0,2}")));
+    const QStringList parts = host.split(u'.');
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QString& number) {
+               return matchesWhole(part, number) && number.toInt() <= 255;
+           });
+}
+
 bool isHostName(const QString& host) {
     static const QRegularExpression label(
         QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9]([a-z0-9-]{0,61}[a-z0-9])?")));
@@ -30,7 +51,7 @@ bool isHostName(const QString& host) {
             return false;
         }
     }
-    return true;
+    return !endsInNumber(host) || isPlainIpv4Address(host);
 }
 
 }  // namespace
@@ -69,9 +90,13 @@ std::vector<QString> parseFallbackHosts(const QString& text) {
 std::vector<QByteArray> parsePinnedSha256(const QString& text) {
     static const QRegularExpression hex(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{64}")));
+    // What `openssl x509 -noout -fingerprint -sha256` prints before the
+    // digest ("sha256 Fingerprint=", "SHA256 Fingerprint=" before OpenSSL 3).
+    static const QRegularExpression opensslLabel(QStringLiteral("^sha256 fingerprint="),
+                                                 QRegularExpression::CaseInsensitiveOption);
     std::vector<QByteArray> pins;
     for (QString pin : text.split(u',')) {
-        pin = pin.trimmed().remove(u':');
+        pin = pin.trimmed().remove(opensslLabel).remove(u':');
         if (!matchesWhole(hex, pin)) {
             return {};
         }
@@ -149,8 +174,18 @@ QString quotedValue(const QString& value) {
     return u'"' + items.join(u',') + u'"';
 }
 
+// What to give instead, for the two mistakes a person makes most.
 QString urlHint(const QString& value) {
-    return looksLikeUrl(value) ? QStringLiteral(": give a host name, not a URL") : QString();
+    if (looksLikeUrl(value)) {
+        return QStringLiteral(": give a host name, not a URL");
+    }
+    const QString host = serviceHostName(value.trimmed().toLower());
+    if (!host.isEmpty() && endsInNumber(host) && !isPlainIpv4Address(host)) {
+        return QStringLiteral(
+            ": a resolver reads it as a numeric address; give the host's name, or its address as four "
+            "decimal numbers");
+    }
+    return {};
 }
 
 void reportIgnoredInLockedBuild(const std::function<QString(const char* name)>& environment,

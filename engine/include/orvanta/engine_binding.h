@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 #include "orvanta/engine_api.h"
 
@@ -39,6 +40,17 @@ public:
 protected:
     virtual ~Binding() = default;
 };
+
+// An update of the client installed over the running one, as the host
+// watches for it: what it is ("orvanta 1.0.0 (package orvanta 1.0.0+2)"),
+// empty while none waits. `changed` runs on the UI thread each time that
+// changes; there is one listener, the application's.
+ORVANTA_ENGINE_EXPORT QString waitingUpdate();
+ORVANTA_ENGINE_EXPORT void setWaitingUpdateListener(std::function<void()> changed);
+// Asks the host to end the client and start the waiting update in its
+// place, its window where it is. False, and nothing happens, when no update
+// waits or the host can no longer start it (it changed again meanwhile).
+ORVANTA_ENGINE_EXPORT bool restartIntoWaitingUpdate();
 
 // For native plug-ins, with the registrar the host gave them.
 ORVANTA_ENGINE_EXPORT QQmlEngine* registrarQmlEngine(OrvantaPluginRegistrarRef registrar);

@@ -24,11 +24,11 @@ fail() {
   exit 1
 }
 
-# Starts the centre on a free port for a host name (default localhost); sets
-# origin and fingerprint from its first two lines.
+# Starts the centre on a free port for a host name (default localhost), with
+# any further options; sets origin and fingerprint from its first two lines.
 start_centre() {
   local host=${1:-localhost}
-  "$centre_program" --state "$work/state" --port 0 --host "$host" >"$work/centre.out" 2>"$work/centre.err" &
+  "$centre_program" --state "$work/state" --port 0 --host "$host" "${@:2}" >"$work/centre.out" 2>"$work/centre.err" &
   centre_pid=$!
   for _ in $(seq 1 100); do
     if [[ $(grep -c '' "$work/centre.out" 2>/dev/null || true) -ge 2 ]]; then
@@ -145,6 +145,33 @@ case $case_name in
     grep -q 'GET /center/dashboard.php 200 cookie=unknown' "$work/centre.out" || fail "unknown cookie not logged"
     expect_log_clean "$session" 0123456789abcdef
     ;;
+  dashboard_page)
+    # A page of one's own as the signed-in dashboard, read at each request;
+    # signed out, the built-in page as ever.
+    printf '<!doctype html><p>first version</p>' >"$work/page.html"
+    start_centre localhost --page "$work/page.html"
+    session=$(session_of "$(login demo1 demo-pass-1 "$mac_a")")
+    page=$(call --cookie "PHPSESSID=$session" "$origin/center/dashboard.php")
+    expect_contains "$page" 'first version' "own page"
+    printf '<!doctype html><p>second version</p>' >"$work/page.html"
+    page=$(call --cookie "PHPSESSID=$session" "$origin/center/dashboard.php")
+    expect_contains "$page" 'second version' "own page read again"
+    page=$(call "$origin/center/dashboard.php")
+    expect_contains "$page" 'You are not signed in' "own page without a cookie"
+    # The page gone while the centre runs: an error, said, not an empty page.
+    rm "$work/page.html"
+    status=$(call -o "$work/answer" -w '%{http_code}' --cookie "PHPSESSID=$session" "$origin/center/dashboard.php")
+    [[ $status == 500 ]] || fail "a missing page gave $status"
+    expect_contains "$(cat "$work/answer")" "cannot be read" "missing page"
+    stop_centre
+    # A page that is not there, or not a file, stops the start.
+    for missing in "$work/nothing.html" "$work"; do
+      status=0
+      "$centre_program" --state "$work/state" --port 0 --page "$missing" >/dev/null 2>"$work/centre.err" || status=$?
+      [[ $status == 2 ]] || fail "--page $missing gave exit code $status"
+      grep -q "cannot read the page $missing" "$work/centre.err" || fail "no reason for --page $missing: $(cat "$work/centre.err")"
+    done
+    ;;
   certificate_reused)
     start_centre
     first_fingerprint=$fingerprint
@@ -178,6 +205,11 @@ case $case_name in
     [[ $status == 400 ]] || fail "a form without password gave $status"
     status=$(call -o /dev/null -w '%{http_code}' "$origin/nothing-here")
     [[ $status == 404 ]] || fail "an unknown path gave $status"
+    # The login script takes only POST, as a deployed one does; HEAD is what
+    # orvanta-check asks with.
+    headers=$(call --head "$origin/center/api/center_login_api.php")
+    [[ $headers == "HTTP/1.1 405"* && ${headers,,} == *"allow: post"* ]] || fail "HEAD to the login gave: $headers"
+    grep -q '^HEAD /center/api/center_login_api.php 405' "$work/centre.out" || fail "the HEAD request is not logged"
     # Plain HTTP is not served.
     if curl --silent --max-time 5 "http://127.0.0.1:$port/center/dashboard.php" | grep -q dashboard; then
       fail "answered over plain HTTP"

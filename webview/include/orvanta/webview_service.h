@@ -76,8 +76,13 @@ struct PageFault {
         ProcessEnded,
         // The page has not answered for a while; reloading ends its process.
         NotResponding,
-        // A page that did not respond answers again.
+        // A page that did not respond answers again, or one whose load took
+        // too long has finished loading.
         RespondingAgain,
+        // The page has been loading for too long without finishing (a
+        // server that never ends its answer); reloading stops that load and
+        // begins it again.
+        NotLoading,
     };
     Kind kind = Kind::ProcessEnded;
     // For a person to read.
@@ -159,16 +164,21 @@ public:
     // one shown when none is pending).
     virtual void runScript(const QString& script, ScriptDone done) = 0;
     // Loads the shown page again through the browser itself: unlike a script,
-    // this also works once the page's browser process has ended, and it ends
-    // the process of a page that does not respond first. Fails
-    // before initialisation, does nothing after release.
+    // this also works once the page's browser process has ended, it ends
+    // the process of a page that does not respond first, and it stops a
+    // load in progress and begins that one again. Fails before
+    // initialisation, does nothing after release.
     virtual void reloadPage(Done done) {
         if (done) {
             done({Failure{QStringLiteral("This browser cannot reload its page.")}, {}});
         }
     }
-    // Called on the UI thread each time the page's browser process ends or
-    // the page stops or starts again responding. Never after release.
+    // Whether the browser is loading a page now: a load was begun and has
+    // neither finished nor failed. A script waits for such a load to end.
+    virtual bool pageIsLoading() const { return false; }
+    // Called on the UI thread each time the page's browser process ends, the
+    // page stops or starts again responding, or its load takes too long.
+    // Never after release.
     virtual void setPageFaultHandler(PageFaultHandler handler) { (void)handler; }
 
     // Marks the controller released at once, then waits for a pending

@@ -22,7 +22,7 @@ WebEngineView {
         else
             request.reject()
     }
-    onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status) }
+    onLoadingChanged: function(info) { if (bridge) bridge.loadingStatusChanged(info.status, info.url) }
     onAuthenticationDialogRequested: function(request) {
         if (bridge)
             bridge.answerAuthentication(request)

@@ -4,6 +4,7 @@
 #include <QNetworkCookie>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlWebChannel>
 #include <QQuickWebEngineProfile>
 #include <QTimer>
 #include <QWebEngineCookieStore>
@@ -145,16 +146,27 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     QQmlEngine::setObjectOwnership(profile, QQmlEngine::CppOwnership);
     instance->profile_ = profile;
     instance->bridge_ = std::make_unique<PageBridge>(std::move(certificateRule), std::move(proxy));
+    // The page's observer script reaches the client over this channel, from
+    // a script world of the client's own: the page itself sees no channel.
+    auto* channel = new QQmlWebChannel();
+    auto* reports = new PageReports();
+    reports->setParent(channel);
+    channel->registerObject(QString::fromLatin1(PageReports::kChannelName), reports);
+    instance->channel_ = channel;
+    instance->reports_ = reports;
 
     QObject* created =
         component.isReady()
             ? component.createWithInitialProperties(
                   {{QStringLiteral("profile"), QVariant::fromValue(profile)},
-                   {QStringLiteral("bridge"), QVariant::fromValue<QObject*>(instance->bridge_.get())}})
+                   {QStringLiteral("bridge"), QVariant::fromValue<QObject*>(instance->bridge_.get())},
+                   {QStringLiteral("webChannel"), QVariant::fromValue(channel)},
+                   {QStringLiteral("webChannelWorld"), QVariant::fromValue(PageReports::kWorld)}})
             : nullptr;
     auto* view = qobject_cast<QQuickItem*>(created);
     if (view == nullptr) {
         delete created;
+        delete channel;
         delete profile;
         *problem =
             QStringLiteral("The browser could not be created: %1").arg(component.errorString().trimmed());
@@ -163,6 +175,10 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
     view->setVisible(false);
     instance->view_ = view;
+    QObject::connect(view, &QObject::destroyed, channel, &QObject::deleteLater);
+    if (auto* scripts = view->property("userScripts").value<QObject*>()) {
+        QMetaObject::invokeMethod(scripts, "insert", Q_ARG(QWebEngineScript, PageReports::observerScript()));
+    }
 
     QObject::connect(instance->bridge_.get(), &PageBridge::scriptResult, &instance->cookieWatch_,
                      [raw = instance.get()](int ticket, const QVariant& result) {
@@ -174,8 +190,21 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
                          raw->runningScripts_.erase(running);
                          finished(result);
                      });
-    QObject::connect(instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
-                     [raw = instance.get()](int status) { raw->onLoadingStatus(status); });
+    QObject::connect(
+        instance->bridge_.get(), &PageBridge::loadingStatus, &instance->cookieWatch_,
+        [raw = instance.get()](int status, const QUrl& url) { raw->onLoadingStatus(status, url); });
+    instance->loadLimit_.setSingleShot(true);
+    instance->loadLimit_.setTimerType(Qt::PreciseTimer);
+    instance->loadLimit_.setInterval(kPageLoadLimit);
+    QObject::connect(
+        &instance->loadLimit_, &QTimer::timeout, &instance->cookieWatch_, [raw = instance.get()] {
+            raw->loadTooSlow_ = true;
+            const QString description = slowLoadDescription();
+            qCWarning(lcWebview).noquote()
+                << description
+                << "Loading:" << raw->loadingUrl_.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+            raw->reportFault(PageFault::Kind::NotLoading, description);
+        });
     QObject::connect(
         instance->bridge_.get(), &PageBridge::renderProcessEnded, &instance->cookieWatch_,
         [raw = instance.get()](int status, int exitCode) { raw->onRenderProcessEnded(status, exitCode); });
@@ -189,7 +218,12 @@ std::unique_ptr<WebEngineInstance> WebEngineInstance::fromComponent(QQmlComponen
 
 WebEngineInstance::~WebEngineInstance() {
     heartbeat_.stop();
+    loadLimit_.stop();
     faultHandler_ = {};
+    if (reports_) {
+        reports_->setAnnouncementHandler({});
+        reports_->setEscapeHandler({});
+    }
     QObject::disconnect(bridge_.get(), nullptr, &cookieWatch_, nullptr);
     if (profile_) {
         QObject::disconnect(profile_->cookieStore(), nullptr, &cookieWatch_, nullptr);
@@ -203,8 +237,26 @@ WebEngineInstance::~WebEngineInstance() {
             QObject::connect(view_, &QObject::destroyed, profile_, &QObject::deleteLater);
         }
         view_->deleteLater();
-    } else if (profile_) {
-        profile_->deleteLater();
+    } else {
+        if (profile_) {
+            profile_->deleteLater();
+        }
+        if (channel_) {
+            channel_->deleteLater();
+        }
+    }
+}
+
+void WebEngineInstance::setAnnouncementHandler(
+    std::function<void(const Announcement& announcement)> handler) {
+    if (reports_) {
+        reports_->setAnnouncementHandler(std::move(handler));
+    }
+}
+
+void WebEngineInstance::setEscapeHandler(std::function<void()> handler) {
+    if (reports_) {
+        reports_->setEscapeHandler(std::move(handler));
     }
 }
 
@@ -264,6 +316,21 @@ void WebEngineInstance::reload() {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         return;
     }
+    if (loading_ && loadingUrl_.isValid()) {
+        // The browser's own reload waits for the load under way, which may
+        // never end: it is stopped, and the address it was loading loaded
+        // afresh.
+        qCInfo(lcWebview).noquote() << "stopping the load under way of"
+                                    << loadingUrl_.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                    << "to begin it again";
+        const QUrl address = loadingUrl_;
+        QMetaObject::invokeMethod(view_, "stop");
+        view_->setProperty("url", address);
+        // The web engine reports the new load as the one it was in: the
+        // limit is counted again from here.
+        loadLimit_.start();
+        return;
+    }
     QMetaObject::invokeMethod(view_, "reload");
 }
 
@@ -317,7 +384,19 @@ void WebEngineInstance::beat() {
     reportFault(PageFault::Kind::NotResponding, description);
 }
 
-void WebEngineInstance::onLoadingStatus(int status) {
+void WebEngineInstance::onLoadingStatus(int status, const QUrl& url) {
+    if (status == QWebEngineLoadingInfo::LoadStartedStatus) {
+        loading_ = true;
+        loadingUrl_ = url;
+        loadLimit_.start();
+    } else {
+        loading_ = false;
+        loadLimit_.stop();
+        if (std::exchange(loadTooSlow_, false) && status == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            qCInfo(lcWebview) << "the page has finished loading after all";
+            reportFault(PageFault::Kind::RespondingAgain, QString());
+        }
+    }
     // A document that has opened is what the moderator sees now.
     if (status == QWebEngineLoadingInfo::LoadSucceededStatus) {
         bridge_->dismissRefusal();

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "../browser_backend.h"
+#include "page_reports.h"
 
 class QQmlComponent;
+class QQmlWebChannel;
 class QQuickWebEngineProfile;
 class QWebEngineCookieStore;
 
@@ -38,7 +40,7 @@ public:
     // the login's credentials for it, and leaves any other to the browser.
     Q_INVOKABLE void answerAuthentication(QObject* request);
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result) { emit scriptResult(ticket, result); }
-    Q_INVOKABLE void loadingStatusChanged(int status) { emit loadingStatus(status); }
+    Q_INVOKABLE void loadingStatusChanged(int status, const QUrl& url) { emit loadingStatus(status, url); }
     Q_INVOKABLE void renderProcessTerminated(int status, int exitCode) {
         emit renderProcessEnded(status, exitCode);
     }
@@ -46,7 +48,7 @@ public:
 
 signals:
     void scriptResult(int ticket, const QVariant& result);
-    void loadingStatus(int status);
+    void loadingStatus(int status, const QUrl& url);
     void renderProcessEnded(int status, int exitCode);
     void dialogOpened();
     void refusalChanged();
@@ -72,16 +74,19 @@ public:
     std::optional<Failure> loadUrl(const QString& url) override;
     void runScript(const QString& script, std::function<void(QVariant)> finished) override;
     void reload() override;
+    bool isLoading() const override { return loading_; }
     void setFaultHandler(std::function<void(const PageFault& fault)> handler) override {
         faultHandler_ = std::move(handler);
     }
+    void setAnnouncementHandler(std::function<void(const Announcement& announcement)> handler) override;
+    void setEscapeHandler(std::function<void()> handler) override;
 
 private:
     WebEngineInstance() = default;
     static std::unique_ptr<WebEngineInstance> fromComponent(QQmlComponent& component,
                                                             CertificateRule certificateRule, PageProxy proxy,
                                                             QString* problem);
-    void onLoadingStatus(int status);
+    void onLoadingStatus(int status, const QUrl& url);
     void onRenderProcessEnded(int status, int exitCode);
     void startScript(const QString& script, std::function<void(QVariant)> finished);
     // A page that leaves a heartbeat script unanswered for too long, with
@@ -91,6 +96,10 @@ private:
     void reportFault(PageFault::Kind kind, const QString& description);
 
     QPointer<QQuickWebEngineProfile> profile_;
+    // The channel the page's observer script talks over, and the object it
+    // talks to; both go once the page item has.
+    QPointer<QQmlWebChannel> channel_;
+    QPointer<PageReports> reports_;
     QPointer<QQuickItem> view_;
     std::unique_ptr<PageBridge> bridge_;
     QObject cookieWatch_;
@@ -110,6 +119,12 @@ private:
     // The process of a page that did not respond was ended for a reload.
     bool reloadWhenEnded_ = false;
     qint64 loggedRenderProcess_ = 0;
+    // A load was begun (of loadingUrl_) and has neither finished nor failed.
+    bool loading_ = false;
+    QUrl loadingUrl_;
+    // Ends when a load has taken too long; it was said so while loadTooSlow_.
+    QTimer loadLimit_;
+    bool loadTooSlow_ = false;
 };
 
 }  // namespace orvanta::webview
