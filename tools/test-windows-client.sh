@@ -108,8 +108,11 @@ if [[ -z ${DISPLAY:-} ]]; then
   rm -f "$display_file"
 fi
 
-# A persistent server first, so that the set-up and every test share it.
+# A persistent server first, so that the set-up and every test share it;
+# one this prefix kept from an earlier run is ended first.
 mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 if [[ ! -f $WINEPREFIX/system.reg ]]; then
   say "making the Wine prefix $WINEPREFIX"

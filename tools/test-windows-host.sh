@@ -45,7 +45,10 @@ if [ -z "${DISPLAY:-}" ]; then
   rm -f "$display_file"
 fi
 
-# A persistent server first, so the prefix set-up and every test share it.
+# A persistent server first, so the prefix set-up and every test share it;
+# one this prefix kept from an earlier run is ended first.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
