@@ -38,10 +38,14 @@ Dialog {
     Material.accent: Theme.primary
     AccessibleExtras.description: message
 
-    // The action shows its focus ring: Return goes there.
+    // The action shows its focus ring: Return goes there. The action has
+    // the keyboard from the start; a Tab pressed before the dialog has
+    // finished opening has moved it on, and it stays where it went.
     onOpened: {
-        actionButton.forceActiveFocus()
-        actionButton.focusReason = Qt.TabFocusReason
+        if (!messageArea.activeFocus) {
+            actionButton.forceActiveFocus()
+            actionButton.focusReason = Qt.TabFocusReason
+        }
     }
     // The focus goes back as soon as the dialog starts to close, so that
     // nothing typed meanwhile is lost.

@@ -10,7 +10,7 @@ Item {
 
     property string spoken
 
-    function say(text) {
+    function say(text: string) {
         // Hidden first, so that the same text twice is spoken twice.
         visible = false
         spoken = text

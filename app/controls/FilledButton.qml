@@ -1,37 +1,52 @@
 import QtQuick
-import QtQuick.Controls
 import Orvanta.Controls
 
 // Material 3's filled button: a fully rounded container in the primary
 // colour holding its label. While `busy`, a progress ring takes the label's
 // place and assistive technology hears that the button is busy. Space,
-// Return and Enter press it, and so does a screen reader.
-Button {
+// Return and Enter press it, and so does a screen reader. Drawn on Qt
+// Quick's items alone: no style or template is loaded for it.
+PressableItem {
     id: control
 
+    property string text
     property bool busy: false
+    // The label's; a button may change what it sets.
+    property font font
 
-    implicitHeight: 48
-    leftPadding: 24
-    rightPadding: 24
-    topInset: 0
-    bottomInset: 0
     font.pixelSize: Theme.labelLarge.pixelSize
     font.weight: Theme.labelLarge.weight
     font.letterSpacing: Theme.labelLarge.letterSpacing
+    font.capitalization: Font.AllUppercase
 
-    Accessible.name: text
-    AccessibleExtras.busy: busy
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
-    // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
-    Accessible.onPressAction: control.clicked()
+    implicitWidth: Math.max(64, label.implicitWidth + 48)
+    implicitHeight: 48
 
-    // The label's id makes the content immediate rather than deferred, which
-    // a control that always has this content does not mind.
-    contentItem: Item { // qmllint disable deferred-property-id
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+    Accessible.role: Accessible.Button
+    Accessible.name: control.text
+    Accessible.focusable: true
+    Accessible.onPressAction: control.click()
+    AccessibleExtras.busy: control.busy
+
+    Rectangle {
+        id: container
+        anchors.fill: parent
+        radius: container.height / 2
+        // A busy button keeps its colour: the ring on it says what happens.
+        color: control.enabled || control.busy ? Theme.primary : Theme.disabledContainer
+        StateLayer {
+            anchors.fill: parent
+            radius: container.radius
+            pressed: control.pressed
+            hovered: control.hovered
+            visualFocus: control.visualFocus
+            contentColor: Theme.contentOnPrimary
+        }
+        FocusRing {
+            shown: control.visualFocus
+            controlRadius: container.radius
+        }
+        // On the container, which they are read against.
         Text {
             id: label
             anchors.centerIn: parent
@@ -48,26 +63,6 @@ Button {
             visible: control.busy
             size: 28
             color: Theme.contentOnPrimary
-        }
-    }
-
-    background: Rectangle {
-        implicitWidth: 64
-        implicitHeight: 48
-        radius: height / 2
-        // A busy button keeps its colour: the ring on it says what happens.
-        color: control.enabled || control.busy ? Theme.primary
-                                               : Qt.rgba(Theme.contentOnSurface.r, Theme.contentOnSurface.g, Theme.contentOnSurface.b,
-                                                         Theme.disabledContainerOpacity)
-        StateLayer {
-            anchors.fill: parent
-            radius: parent.radius
-            control: control
-            contentColor: Theme.contentOnPrimary
-        }
-        FocusRing {
-            control: control
-            controlRadius: parent.radius
         }
     }
 }

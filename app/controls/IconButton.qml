@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import Orvanta.Controls
 
 // Material 3's standard icon button: one icon in a round state layer. It has
 // no label: give it an Accessible.name that says what pressing it does.
-// Space, Return and Enter press it, and so does a screen reader.
-ToolButton {
+// Space, Return and Enter press it, and so does a screen reader. Drawn on Qt
+// Quick's items alone: no style or template is loaded for it.
+PressableItem {
     id: control
 
     property string glyph
@@ -12,36 +13,33 @@ ToolButton {
 
     implicitWidth: Theme.touchTarget
     implicitHeight: Theme.touchTarget
-    padding: 0
 
-    Keys.onReturnPressed: control.clicked()
-    Keys.onEnterPressed: control.clicked()
-    // A screen reader's "press": Qt 6.4 leaves it unanswered for buttons.
-    Accessible.onPressAction: control.clicked()
+    Accessible.role: Accessible.Button
+    Accessible.focusable: true
+    Accessible.onPressAction: control.click()
 
-    contentItem: Glyph {
+    Item {
+        id: circle
+        anchors.centerIn: parent
+        width: 40
+        height: 40
+        StateLayer {
+            anchors.fill: parent
+            radius: circle.width / 2
+            pressed: control.pressed
+            hovered: control.hovered
+            visualFocus: control.visualFocus
+            contentColor: control.iconColor
+        }
+        FocusRing {
+            shown: control.visualFocus
+            controlRadius: circle.width / 2
+        }
+    }
+    Glyph {
+        anchors.centerIn: parent
         text: control.glyph
         color: control.iconColor
         opacity: control.enabled ? 1 : Theme.disabledContentOpacity
-    }
-
-    background: Item {
-        implicitWidth: Theme.touchTarget
-        implicitHeight: Theme.touchTarget
-        Item {
-            anchors.centerIn: parent
-            width: 40
-            height: 40
-            StateLayer {
-                anchors.fill: parent
-                radius: width / 2
-                control: control
-                contentColor: control.iconColor
-            }
-            FocusRing {
-                control: control
-                controlRadius: parent.width / 2
-            }
-        }
     }
 }

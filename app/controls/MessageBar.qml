@@ -8,7 +8,7 @@ Rectangle {
     property int duration: 4000
     property alias text: label.text
 
-    function show(message) {
+    function show(message: string) {
         // Hidden first: the same message again is spoken again.
         visible = false
         text = message

@@ -2,20 +2,23 @@ import QtQuick
 
 // Material 3's state layer: the content colour laid over a control's
 // container, stronger as the pointer hovers, the keyboard focuses and a
-// press lands.
+// press lands. The control tells it its state:
+//   StateLayer { pressed: control.pressed; hovered: control.hovered
+//                visualFocus: control.visualFocus; contentColor: ... }
+// A disabled control's layer shows nothing.
 Rectangle {
-    // Any button; the linter cannot follow a style's buttons back to
-    // AbstractButton, so where it reads one's own properties it is told so.
-    property Item control
+    id: layer
+
+    property bool pressed: false
+    property bool hovered: false
+    property bool visualFocus: false
     property color contentColor: Theme.contentOnSurface
 
-    color: contentColor
-    // qmllint disable type
-    opacity: control === null || !control.enabled ? 0
-             : control.pressed ? Theme.pressedOpacity
-             : control.visualFocus ? Theme.focusOpacity
-             : control.hovered ? Theme.hoverOpacity : 0
-    // qmllint enable type
+    color: layer.contentColor
+    opacity: !layer.enabled ? 0
+             : layer.pressed ? Theme.pressedOpacity
+             : layer.visualFocus ? Theme.focusOpacity
+             : layer.hovered ? Theme.hoverOpacity : 0
     Behavior on opacity {
         NumberAnimation { duration: 90 }
     }

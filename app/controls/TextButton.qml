@@ -1,13 +1,17 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // Material 3's text button: a label in the primary colour on a fully rounded
 // state layer, for a dialog's actions. Space, Return and Enter press it, and
 // so does a screen reader.
-Button {
+T.Button {
     id: control
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+
     implicitHeight: 40
+    padding: 12
     leftPadding: 12
     rightPadding: 12
     topInset: 0
@@ -15,6 +19,7 @@ Button {
     font.pixelSize: Theme.labelLarge.pixelSize
     font.weight: Theme.labelLarge.weight
     font.letterSpacing: Theme.labelLarge.letterSpacing
+    font.capitalization: Font.AllUppercase
 
     Accessible.name: text
     Keys.onReturnPressed: control.clicked()
@@ -32,20 +37,23 @@ Button {
         Accessible.ignored: true
     }
 
-    background: Rectangle {
+    background: Rectangle { // qmllint disable deferred-property-id
+        id: container
         implicitWidth: 48
         implicitHeight: 40
         radius: height / 2
         color: "transparent"
         StateLayer {
             anchors.fill: parent
-            radius: parent.radius
-            control: control
+            radius: container.radius
+            pressed: control.pressed
+            hovered: control.hovered
+            visualFocus: control.visualFocus
             contentColor: Theme.primary
         }
         FocusRing {
-            control: control
-            controlRadius: parent.radius
+            shown: control.visualFocus
+            controlRadius: container.radius
         }
     }
 }

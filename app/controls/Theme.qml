@@ -1,10 +1,12 @@
 pragma Singleton
 import QtQuick
+import Orvanta.Controls
 
 // The client's one theme: Material 3's dark colour roles built around the
 // application's page background, its type scale, its shapes and the icons
-// the screens use. Every control and screen takes its colours, fonts and
-// sizes from here; tests compute the contrast of every pairing from it.
+// the screens use (the fonts and icons from ThemeConstants). Every control
+// and screen takes its colours, fonts and sizes from here; tests compute the
+// contrast of every pairing from it.
 QtObject {
     // Colour roles. The page background is the application's own; the
     // surface containers step up from it in Material 3's tonal order. The
@@ -37,21 +39,22 @@ QtObject {
     // Disabled content and containers.
     readonly property real disabledContentOpacity: 0.38
     readonly property real disabledContainerOpacity: 0.12
+    // A disabled container: the content colour at that opacity.
+    readonly property color disabledContainer: "#1FE6E1EC"
 
     // Type scale.
-    readonly property font headlineMedium: Qt.font({ pixelSize: 28 })
-    readonly property font headlineSmall: Qt.font({ pixelSize: 24 })
-    readonly property font titleLarge: Qt.font({ pixelSize: 22 })
-    readonly property font titleMedium: Qt.font({ pixelSize: 16, weight: Font.Medium, letterSpacing: 0.15 })
-    readonly property font bodyLarge: Qt.font({ pixelSize: 16, letterSpacing: 0.5 })
-    readonly property font bodyMedium: Qt.font({ pixelSize: 14, letterSpacing: 0.25 })
-    readonly property font bodySmall: Qt.font({ pixelSize: 12, letterSpacing: 0.4 })
-    readonly property font labelLarge: Qt.font({ pixelSize: 14, weight: Font.Medium, letterSpacing: 0.1 })
-    readonly property font labelSmall: Qt.font({ pixelSize: 11, weight: Font.Medium, letterSpacing: 0.5 })
+    readonly property font headlineMedium: ThemeConstants.headlineMedium
+    readonly property font headlineSmall: ThemeConstants.headlineSmall
+    readonly property font titleLarge: ThemeConstants.titleLarge
+    readonly property font titleMedium: ThemeConstants.titleMedium
+    readonly property font bodyLarge: ThemeConstants.bodyLarge
+    readonly property font bodyMedium: ThemeConstants.bodyMedium
+    readonly property font bodySmall: ThemeConstants.bodySmall
+    readonly property font labelLarge: ThemeConstants.labelLarge
+    readonly property font labelSmall: ThemeConstants.labelSmall
     // The MAC address: "Consolas" where the system has it, else a monospace
     // font that is always there.
-    readonly property string monospaceFamily: Array.from(Qt.fontFamilies()).includes("Consolas")
-                                              ? "Consolas" : "DejaVu Sans Mono"
+    readonly property string monospaceFamily: ThemeConstants.monospaceFamily
 
     // Shapes: corner radii.
     readonly property real cornerExtraSmall: 4
@@ -64,17 +67,7 @@ QtObject {
     readonly property real touchTarget: 48
     readonly property real focusRingWidth: 3
 
-    // Icons: code points of the icon font, by the font's own names.
-    readonly property string iconFont: "Material Icons"
-    component Icons: QtObject {
-        readonly property string person: "\ue7fd"
-        readonly property string lock: "\ue897"
-        readonly property string visibility: "\ue8f4"
-        readonly property string visibilityOff: "\ue8f5"
-        readonly property string desktopWindows: "\ue30c"
-        readonly property string contentCopy: "\ue14d"
-        readonly property string refresh: "\ue5d5"
-        readonly property string logout: "\ue9ba"
-    }
-    readonly property Icons icons: Icons {}
+    // Icons: the icon font and its code points, by the font's own names.
+    readonly property string iconFont: ThemeConstants.iconFamily
+    readonly property IconCodes icons: ThemeConstants.icons
 }

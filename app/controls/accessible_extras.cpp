@@ -93,7 +93,8 @@ QAccessibleInterface* itemWithExtrasFactory(const QString&, QObject* object) {
     if (!QQuickItemPrivate::get(item)->isAccessible) {
         return nullptr;
     }
-    if (extras == nullptr && !item->inherits("QQuickAbstractButton")) {
+    if (extras == nullptr && !item->inherits("QQuickAbstractButton") &&
+        !item->inherits("orvanta::app::PressableItem")) {
         return nullptr;
     }
     return new ItemWithExtrasAccessible(item, extras);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Orvanta.Controls
 import Orvanta.Dashboard
 
@@ -30,6 +31,13 @@ Page {
     background: Rectangle {
         color: Theme.background
     }
+    // Qt's Material style under our own controls, in the theme's colours,
+    // for what the screen shows of it.
+    Material.theme: Material.Dark
+    Material.background: Theme.background
+    Material.foreground: Theme.contentOnSurface
+    Material.accent: Theme.primary
+    Material.primary: Theme.surfaceContainer
 
     Component.onCompleted: {
         reloadButton.forceActiveFocus(Qt.TabFocusReason)

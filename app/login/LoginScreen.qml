@@ -1,11 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Orvanta.Controls
 import Orvanta.Login
 
 // The login screen: lays out LoginScreenState and forwards presses to it.
-Page {
+// Its first frame is drawn on Qt Quick's items alone, with no style or
+// template: the "Failed" dialog, which needs them, is loaded when a login
+// first fails.
+FocusScope {
     id: screen
     objectName: "loginScreen"
 
@@ -14,40 +16,37 @@ Page {
     // is disabled while a login runs).
     property Item lastFocusedControl: userIdField
     property int lastFocusReason: Qt.OtherFocusReason
-    // The "Failed" dialog's component, loaded when a login first fails.
-    property Component failedDialog: null
+    // The message of the "Failed" dialog opening. The dialog's component is
+    // loaded when a login first fails.
+    property string failedMessage
+    // The page's own colour, under everything else.
+    readonly property Item background: pageBackground
     readonly property string browserProblem: state.browserProblem
 
-    // A Loader's item and a created object are plain objects to the linter;
-    // the lines that call into them are told so.
-    function showTransientMessage(message) {
-        messageBar.active = true
-        messageBar.item.show(message) // qmllint disable type
+    function showTransientMessage(message: string) {
+        messageBar.show(message)
     }
 
-    function showFailedDialog(message) {
-        if (failedDialog === null) {
-            failedDialog = Qt.createComponent("FailedDialog.qml")
-        }
-        failedDialog.createObject(screen.Overlay.overlay, {
-            message: message,
-            returnFocusTo: screen.lastFocusedControl,
-            returnFocusReason: screen.lastFocusReason
-        }).open() // qmllint disable type
+    // The dialog opens itself over the whole window as it is made, with the
+    // message and the control to return to that it takes from here.
+    function showFailedDialog(message: string) {
+        screen.failedMessage = message
+        LateComponents.create("qrc:/qt/qml/Orvanta/Login/FailedDialog.qml", screen)
     }
 
-    background: Rectangle {
+    // A screen, not one of a set of tabs.
+    Accessible.role: Accessible.Pane
+
+    Rectangle {
+        id: pageBackground
+        anchors.fill: parent
         color: Theme.background
     }
-    // A screen, not one of a set of tabs.
-    AccessibleExtras.role: Accessible.Pane
 
     LoginScreenState {
         id: state
         objectName: "loginScreenState"
         // The state is no item and has no window: the overlay is the screen's.
-        onErrorDialogRequested: message => screen.showFailedDialog(message)
-        onTransientMessageRequested: message => screen.showTransientMessage(message)
         // What a sighted moderator sees change, a screen reader says.
         onMacLoadingChanged: {
             if (!macLoading) {
@@ -59,6 +58,16 @@ Page {
             if (loading) {
                 announcer.say("Logging in")
             }
+        }
+    }
+
+    Connections {
+        target: state
+        function onErrorDialogRequested(message: string) {
+            screen.showFailedDialog(message)
+        }
+        function onTransientMessageRequested(message: string) {
+            screen.showTransientMessage(message)
         }
     }
 
@@ -84,18 +93,12 @@ Page {
     Connections {
         target: screen.Window.window
         function onActiveFocusItemChanged() {
-            let item = screen.Window.activeFocusItem
-            if (!item || !item.activeFocusOnTab) {
+            const item = FocusTracking.activeFocusItemOf(screen)
+            if (!FocusTracking.isTabStopWithin(item, screen)) {
                 return
             }
-            for (let ancestor = item.parent; ancestor; ancestor = ancestor.parent) {
-                if (ancestor === screen) {
-                    screen.lastFocusedControl = item
-                    screen.lastFocusReason = item.focusReason !== undefined ? item.focusReason
-                                                                            : Qt.OtherFocusReason
-                    return
-                }
-            }
+            screen.lastFocusedControl = item
+            screen.lastFocusReason = FocusTracking.reasonOf(item)
         }
     }
 
@@ -107,27 +110,33 @@ Page {
         contentHeight: Math.max(height, card.implicitHeight + 48)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
 
-        Pane {
+        Rectangle {
             id: card
             objectName: "loginCard"
-            x: (scroller.width - width) / 2
-            y: Math.max(24, (scroller.contentHeight - implicitHeight) / 2)
+
+            readonly property real padding: 28
+
+            x: (scroller.width - card.width) / 2
+            y: Math.max(24, (scroller.contentHeight - card.implicitHeight) / 2)
             width: Math.min(440, scroller.width - 32)
-            padding: 28
-            background: Rectangle {
-                color: Theme.surfaceContainerLow
-                radius: Theme.cornerLarge
-                border.color: Theme.outlineVariant
-                border.width: 1
-            }
+            implicitHeight: cardContent.implicitHeight + 2 * card.padding
+            height: card.implicitHeight
+            color: Theme.surfaceContainerLow
+            radius: Theme.cornerLarge
+            border.color: Theme.outlineVariant
+            border.width: 1
+            Accessible.role: Accessible.Pane
 
             ColumnLayout {
-                width: parent.width
+                id: cardContent
+                x: card.padding
+                y: card.padding
+                width: card.width - 2 * card.padding
                 spacing: 16
 
                 Rectangle {
+                    id: logoFrame
                     objectName: "logoFrame"
                     Layout.alignment: Qt.AlignHCenter
                     implicitWidth: 104
@@ -137,14 +146,15 @@ Page {
                     border.color: Theme.primary
                     border.width: 2
                     Image {
+                        id: logo
                         objectName: "logo"
                         anchors.fill: parent
                         anchors.margins: 6
                         source: LoginServices.assetsUrl + "/assets/logo.png"
                         // Decoded at the size it is shown, scaled smoothly
                         // once: no mipmaps to build for the first frame.
-                        sourceSize.width: parent.implicitWidth - 2 * anchors.margins
-                        sourceSize.height: parent.implicitHeight - 2 * anchors.margins
+                        sourceSize.width: logoFrame.implicitWidth - 2 * logo.anchors.margins
+                        sourceSize.height: logoFrame.implicitHeight - 2 * logo.anchors.margins
                         fillMode: Image.PreserveAspectFit
                         smooth: true
                         // The heading below names the application.
@@ -152,17 +162,18 @@ Page {
                     }
                 }
 
-                Label {
+                Text {
                     Layout.fillWidth: true
                     text: "Tessivar"
                     font.pixelSize: Theme.headlineMedium.pixelSize
                     font.bold: true
                     color: Theme.contentOnSurface
                     horizontalAlignment: Text.AlignHCenter
-                    AccessibleExtras.role: Accessible.Heading
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: "Tessivar"
                 }
 
-                Label {
+                Text {
                     Layout.fillWidth: true
                     Layout.topMargin: -10
                     text: "MAC Locked Login"
@@ -170,52 +181,49 @@ Page {
                     font.letterSpacing: Theme.bodyMedium.letterSpacing
                     color: Theme.contentOnSurfaceVariant
                     horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "MAC Locked Login"
                 }
 
                 // Said before the password is typed: a login would bind this
-                // PC, then show no page. Made only when there is something
+                // PC, then show no page. Shown only when there is something
                 // to say.
-                Loader {
+                Rectangle {
+                    id: notice
+                    objectName: "browserProblemNotice"
                     Layout.fillWidth: true
-                    active: screen.browserProblem !== ""
-                    visible: active
-                    sourceComponent: Rectangle {
-                        objectName: "browserProblemNotice"
-                        implicitHeight: noticeColumn.implicitHeight + 24
-                        radius: Theme.cornerMedium
-                        color: Theme.errorContainer
-                        Accessible.role: Accessible.AlertMessage
-                        Accessible.name: noticeTitle.text + " " + noticeText.text
-                        Column {
-                            id: noticeColumn
-                            x: 12
-                            y: 12
-                            width: parent.width - 24
-                            spacing: 4
-                            Label {
-                                id: noticeTitle
-                                width: parent.width
-                                text: "The dashboard cannot open on this PC"
-                                font.pixelSize: Theme.titleMedium.pixelSize
-                                font.weight: Font.Bold
-                                wrapMode: Text.Wrap
-                                color: Theme.contentOnErrorContainer
-                                Accessible.ignored: true
-                            }
-                            Label {
-                                id: noticeText
-                                objectName: "browserProblemText"
-                                width: parent.width
-                                // Inside the component an item's own `state`
-                                // would hide the screen's. (The linter does
-                                // not follow ids into a Loader's component.)
-                                text: screen.browserProblem // qmllint disable unqualified
-                                textFormat: Text.PlainText
-                                font.pixelSize: Theme.bodyMedium.pixelSize
-                                wrapMode: Text.Wrap
-                                color: Theme.contentOnErrorContainer
-                                Accessible.ignored: true
-                            }
+                    visible: screen.browserProblem !== ""
+                    implicitHeight: noticeColumn.implicitHeight + 24
+                    radius: Theme.cornerMedium
+                    color: Theme.errorContainer
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: noticeTitle.text + " " + noticeText.text
+                    Column {
+                        id: noticeColumn
+                        x: 12
+                        y: 12
+                        width: notice.width - 24
+                        spacing: 4
+                        Text {
+                            id: noticeTitle
+                            width: noticeColumn.width
+                            text: "The dashboard cannot open on this PC"
+                            font.pixelSize: Theme.titleMedium.pixelSize
+                            font.weight: Font.Bold
+                            wrapMode: Text.Wrap
+                            color: Theme.contentOnErrorContainer
+                            Accessible.ignored: true
+                        }
+                        Text {
+                            id: noticeText
+                            objectName: "browserProblemText"
+                            width: noticeColumn.width
+                            text: screen.browserProblem
+                            textFormat: Text.PlainText
+                            font.pixelSize: Theme.bodyMedium.pixelSize
+                            wrapMode: Text.Wrap
+                            color: Theme.contentOnErrorContainer
+                            Accessible.ignored: true
                         }
                     }
                 }
@@ -229,7 +237,7 @@ Page {
                     placeholderText: "Enter User ID"
                     leadingIcon: Theme.icons.person
                     text: state.userIdController.text
-                    onTextEdited: state.userIdController.text = text
+                    onTextEdited: state.userIdController.text = userIdField.text
                 }
 
                 LabeledField {
@@ -242,16 +250,16 @@ Page {
                     echoMode: state.obscurePassword ? TextInput.Password : TextInput.Normal
                     passwordCharacter: "\u2022"
                     text: state.passwordController.text
-                    onTextEdited: state.passwordController.text = text
+                    onTextEdited: state.passwordController.text = passwordField.text
                     onAccepted: state.startLogin()
                     rightPadding: 52
 
                     IconButton {
                         id: visibilityToggle
                         objectName: "visibilityToggle"
-                        anchors.right: parent.right
+                        anchors.right: passwordField.right
                         anchors.rightMargin: 4
-                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.verticalCenter: passwordField.verticalCenter
                         glyph: state.obscurePassword ? Theme.icons.visibility : Theme.icons.visibilityOff
                         Accessible.name: state.obscurePassword ? "Show password" : "Hide password"
                         onClicked: state.toggleObscurePassword()
@@ -282,12 +290,14 @@ Page {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 2
-                            Label {
+                            Text {
                                 text: "CURRENT PC MAC"
                                 font.pixelSize: Theme.labelSmall.pixelSize
                                 font.weight: Theme.labelSmall.weight
                                 font.letterSpacing: 1
                                 color: Theme.contentOnSurfaceVariant
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: "CURRENT PC MAC"
                             }
                             TextEdit {
                                 id: macText
@@ -349,17 +359,23 @@ Page {
         }
     }
 
-    // The message bar is made when the first message comes, not for the
-    // screen's first frame.
-    Loader {
+    PageScrollBar {
+        id: scrollBar
+        anchors.top: scroller.top
+        anchors.bottom: scroller.bottom
+        anchors.right: scroller.right
+        contentHeight: scroller.contentHeight
+        contentY: scroller.contentY
+        moving: scroller.moving
+        onDragged: scroller.contentY = scrollBar.draggedContentY
+    }
+
+    MessageBar {
         id: messageBar
-        active: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
+        objectName: "transientMessage"
+        anchors.horizontalCenter: screen.horizontalCenter
+        anchors.bottom: screen.bottom
         anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, item ? item.implicitWidth : 0) // qmllint disable type
-        sourceComponent: MessageBar {
-            objectName: "transientMessage"
-        }
+        width: Math.min(screen.width - 32, messageBar.implicitWidth)
     }
 }

@@ -15,7 +15,7 @@ namespace orvanta::app {
 // The text behind one text field; owned by the screen's state.
 class TextFieldController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged FINAL)
     QML_ELEMENT
     QML_UNCREATABLE("owned by a screen's state")
 public:
@@ -41,19 +41,20 @@ class LoginScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
-    Q_PROPERTY(orvanta::app::TextFieldController* userIdController READ userIdController CONSTANT)
-    Q_PROPERTY(orvanta::app::TextFieldController* passwordController READ passwordController CONSTANT)
-    Q_PROPERTY(QString macAddress READ macAddress NOTIFY macAddressChanged)
-    Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged)
+    Q_PROPERTY(orvanta::app::TextFieldController* userIdController READ userIdController CONSTANT FINAL)
+    Q_PROPERTY(orvanta::app::TextFieldController* passwordController READ passwordController CONSTANT FINAL)
+    Q_PROPERTY(QString macAddress READ macAddress NOTIFY macAddressChanged FINAL)
+    Q_PROPERTY(bool macLoading READ macLoading NOTIFY macLoadingChanged FINAL)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged FINAL)
+    Q_PROPERTY(bool obscurePassword READ obscurePassword NOTIFY obscurePasswordChanged FINAL)
     // The password field holds the password of a login that failed: when
     // the field gets the keyboard back its text is selected, so that what
     // the moderator types next replaces it. Until the text changes.
-    Q_PROPERTY(bool selectPasswordOnFocus READ selectPasswordOnFocus NOTIFY selectPasswordOnFocusChanged)
+    Q_PROPERTY(
+        bool selectPasswordOnFocus READ selectPasswordOnFocus NOTIFY selectPasswordOnFocusChanged FINAL)
     // Why the dashboard's browser cannot start on this PC, with what to do;
     // empty when it can. Known before the moderator logs in.
-    Q_PROPERTY(QString browserProblem READ browserProblem NOTIFY browserProblemChanged)
+    Q_PROPERTY(QString browserProblem READ browserProblem NOTIFY browserProblemChanged FINAL)
 
 public:
     explicit LoginScreenState(QObject* parent = nullptr);

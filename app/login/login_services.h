@@ -65,7 +65,7 @@ class LoginServicesProvider : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LoginServices)
     QML_SINGLETON
-    Q_PROPERTY(QString assetsUrl READ assetsUrl CONSTANT)
+    Q_PROPERTY(QString assetsUrl READ assetsUrl CONSTANT FINAL)
 public:
     explicit LoginServicesProvider(LoginScreenServices services, QObject* parent = nullptr)
         : QObject(parent), services_(std::move(services)) {}

@@ -182,14 +182,15 @@ LoginScreenServices AppComposition::loginServices() {
     if (!services.prepareForLogin) {
         services.prepareForLogin = [this] {
             // Each on a turn of the event loop of its own, after the key that
-            // asked has been handled: the TLS library for the exchange, then
-            // the web engine for the dashboard.
+            // asked has been handled: the TLS library for the exchange, the
+            // web engine for the dashboard, then the dashboard's page.
             QTimer::singleShot(0, &navigator_, [this] {
                 if (loginClient_) {
                     loginClient_->prepare();
                 }
             });
             prepareDashboardBrowser(browser());
+            QTimer::singleShot(0, &navigator_, [this] { navigator_.prepareDashboard(); });
         };
     }
     return services;

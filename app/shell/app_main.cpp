@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QUrl>
 #include <utility>
 
@@ -43,10 +42,14 @@ void main() {
     // It lives until the process ends: every screen reaches it.
     static AppComposition composition(std::move(parts));
 
-    // Always dark, whatever the desktop asks: popups and their dimmed
-    // background take the theme from the window, not from the shell's root.
+    // What Qt Quick Controls draw (the "Failed" dialog, the dashboard's
+    // title bar) is in the Material style, always dark, whatever the desktop
+    // asks: popups and their dimmed background take the theme from the
+    // window. Said through the environment, so that the controls' library
+    // is loaded only when a screen first uses one, never for the login
+    // screen's first frame.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Material");
     qputenv("QT_QUICK_CONTROLS_MATERIAL_THEME", "Dark");
-    QQuickStyle::setStyle(QStringLiteral("Material"));
     composition.registerWith(binding->qmlEngine());
     binding->runApp(QUrl(QString::fromLatin1(kShellComponentUrl)));
 }

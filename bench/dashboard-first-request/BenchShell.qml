@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Orvanta.Bench
 
 // The client's shell with the dashboard as its page, as after a login.
 Item {
@@ -18,6 +19,7 @@ Item {
     // routine has returned: open the dashboard on the next turn of the loop,
     // as a login would, when the plug-in is there.
     Component.onCompleted: Qt.callLater(function() {
+        BenchMilestones.pass("opened")
         navigator.push("qrc:/qt/qml/Orvanta/Dashboard/DashboardWebView.qml", {}, StackView.Immediate)
     })
 }

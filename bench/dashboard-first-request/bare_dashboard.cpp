@@ -1,7 +1,12 @@
 // The reference: a bare Qt WebEngine view in a window, with a profile that
 // keeps nothing on disk. It sets the session cookie through the profile's
 // cookie store, waits for the store to confirm it, then loads the dashboard.
-// The hand-off comes from the same variables as the benchmark's app library.
+// The hand-off comes from the same variables as the benchmark's app library,
+// and so does the path (ORVANTA_BENCH_PATH): cold, the view is made and the
+// dashboard opened as soon as the window is there; warm, the view is made
+// once the window is drawn, and the dashboard opened on it
+// ORVANTA_BENCH_TYPING_MS later (3000 unless set). It says when it passes
+// each milestone, as the app library does (bench/common/milestones.h).
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QNetworkCookie>
@@ -10,14 +15,21 @@
 #include <QQuickItem>
 #include <QQuickWebEngineProfile>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QtWebEngineQuick>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
+
+#include "common/milestones.h"
 
 namespace {
+
+using orvanta::bench::passMilestone;
 
 constexpr char kWindowSource[] = R"(
 import QtQuick
@@ -51,6 +63,7 @@ public:
         } else {
             error.rejectCertificate();
         }
+        passMilestone("certificate");
     }
 
 private:
@@ -80,6 +93,11 @@ void whenLoaded(QQmlComponent& component, const char* source, const QString& url
 int main(int argc, char** argv) {
     QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
+    passMilestone("load");
+    const bool warm = qEnvironmentVariable("ORVANTA_BENCH_PATH") == QLatin1String("warm");
+    const int typingMs = qEnvironmentVariableIsSet("ORVANTA_BENCH_TYPING_MS")
+                             ? qEnvironmentVariableIntValue("ORVANTA_BENCH_TYPING_MS")
+                             : 3000;
     const QUrl dashboardUrl(qEnvironmentVariable("ORVANTA_BENCH_DASHBOARD_URL"));
     const QByteArray sessionName = qgetenv("ORVANTA_BENCH_SESSION_NAME");
     const QByteArray sessionId = qgetenv("ORVANTA_BENCH_SESSION_ID");
@@ -97,7 +115,7 @@ int main(int argc, char** argv) {
     // The view exists before the cookie is set (a cookie given to a store
     // with no view yet is never applied), and the page is asked for once the
     // store has confirmed the cookie.
-    const auto openDashboard = [&](QQmlComponent& viewComponent) {
+    const auto makeView = [&](QQmlComponent& viewComponent) -> QQuickItem* {
         // The profile is the view's from its creation, as in the client.
         auto* view = qobject_cast<QQuickItem*>(viewComponent.createWithInitialProperties(
             {{QStringLiteral("profile"), QVariant::fromValue(profile)},
@@ -105,10 +123,14 @@ int main(int argc, char** argv) {
         if (view == nullptr) {
             std::fprintf(stderr, "%s\n", qPrintable(viewComponent.errorString()));
             QCoreApplication::exit(1);
-            return;
+            return nullptr;
         }
         view->setParent(window.get());
         view->setParentItem(window->contentItem());
+        return view;
+    };
+    const auto openDashboard = [&](QQuickItem* view) {
+        passMilestone("initialised");
         QNetworkCookie cookie(sessionName, sessionId);
         cookie.setPath(QStringLiteral("/"));
         cookie.setSecure(true);
@@ -117,7 +139,9 @@ int main(int argc, char** argv) {
         QWebEngineCookieStore* store = profile->cookieStore();
         QObject::connect(store, &QWebEngineCookieStore::cookieAdded, view, [=](const QNetworkCookie& added) {
             if (added.name() == sessionName && added.value() == sessionId) {
+                passMilestone("cookie");
                 view->setProperty("url", dashboardUrl);
+                passMilestone("navigation");
             }
         });
         QUrl origin;
@@ -136,8 +160,41 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(1);
             return;
         }
-        whenLoaded(viewComponent, kViewSource, QStringLiteral("bench:/BareView.qml"),
-                   [&] { openDashboard(viewComponent); });
+        auto drawn = std::make_shared<std::atomic_bool>(false);
+        QObject::connect(
+            window.get(), &QQuickWindow::frameSwapped, window.get(),
+            [drawn] {
+                if (!drawn->exchange(true)) {
+                    passMilestone("first-frame");
+                }
+            },
+            Qt::DirectConnection);
+        if (!warm) {
+            whenLoaded(viewComponent, kViewSource, QStringLiteral("bench:/BareView.qml"), [&] {
+                passMilestone("opened");
+                if (QQuickItem* view = makeView(viewComponent)) {
+                    openDashboard(view);
+                }
+            });
+            return;
+        }
+        // Warmed once the window is drawn, as the client is while the
+        // moderator types.
+        auto warmed = std::make_shared<bool>(false);
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&, warmed] {
+            if (std::exchange(*warmed, true)) {
+                return;
+            }
+            whenLoaded(viewComponent, kViewSource, QStringLiteral("bench:/BareView.qml"), [&] {
+                QQuickItem* view = makeView(viewComponent);
+                QTimer::singleShot(typingMs, window.get(), [&, view] {
+                    passMilestone("opened");
+                    if (view != nullptr) {
+                        openDashboard(view);
+                    }
+                });
+            });
+        });
     });
     return QGuiApplication::exec();
 }

@@ -7,13 +7,17 @@
 // compared. The first frame is taken from the display, from outside the
 // programs: the moment the window's corners and centre all turn from black.
 // The programs' own announcement of their first frame is shown beside it
-// (the client's comes from first_frame_reporter.cpp, preloaded into it).
+// (the client's comes from first_frame_reporter.cpp, preloaded into it),
+// and the phases of each start: load (to the window shown, its QML loaded,
+// still empty) and first frame (from there to the display showing it).
 //
 //   bench_first_frame [--runs N] [--idle-ms MS] [--pictures FOLDER]
 //
 // --pictures saves what the display showed at each program's first frame
 // of its last run (FOLDER/<name>.png), to see that the frame is whole.
-// The last line is "ratio <orvanta/empty window first frame> target 1.2".
+// The closing lines give the medians and phases of each; the last two are
+// "memory ratio <orvanta/empty window idle resident memory> target 1.15" and
+// "ratio <orvanta/empty window first frame> target 1.2".
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +43,7 @@ namespace {
 
 constexpr int kStartDeadlineMs = 30000;
 const QByteArray kFirstFrameLine = "orvanta: first frame";
+const QByteArray kExposedLine = "orvanta: exposed";
 
 // Where every contender puts its window, as the client's host does.
 const QRect kWindow(10, 10, 1280, 720);
@@ -56,6 +61,7 @@ std::vector<FirstPixelWatch::Point> watchedPoints() {
 struct Sample {
     double firstFrameMs = 0;
     double announcedMs = 0;
+    double exposedMs = 0;
     QImage picture;
     double residentMiB = 0;
     bool webEngineMapped = false;
@@ -130,17 +136,21 @@ std::optional<Sample> runOnce(const QString& program, const QString& preload, co
     process.start(program, {});
     QByteArray errors;
     std::optional<qint64> announcedNs;
+    std::optional<qint64> exposedNs;
     while ((!announcedNs || !watch.seen()) && clock.elapsed() < kStartDeadlineMs &&
            process.state() != QProcess::NotRunning) {
         if (process.waitForReadyRead(5)) {
             errors += process.readAllStandardError();
+            if (!exposedNs && errors.contains(kExposedLine)) {
+                exposedNs = clock.nsecsElapsed();
+            }
             if (!announcedNs && errors.contains(kFirstFrameLine)) {
                 announcedNs = clock.nsecsElapsed();
             }
         }
     }
     const auto sight = watch.stop();
-    if (!sight || !announcedNs) {
+    if (!sight || !announcedNs || !exposedNs) {
         errors += process.readAllStandardError();
         std::fprintf(stderr, "%s: no first frame %s within %d ms\n%s\n", qPrintable(program),
                      sight ? "announced" : "on the display", kStartDeadlineMs, errors.constData());
@@ -153,6 +163,7 @@ std::optional<Sample> runOnce(const QString& program, const QString& preload, co
     Sample sample;
     sample.firstFrameMs = static_cast<double>(sight->elapsedNs) / 1e6;
     sample.announcedMs = static_cast<double>(*announcedNs) / 1e6;
+    sample.exposedMs = static_cast<double>(*exposedNs) / 1e6;
     sample.picture = sight->picture;
     sample.residentMiB = residentMiBOf(process.processId());
     sample.webEngineMapped = webEngineMappedIn(process.processId());
@@ -166,6 +177,7 @@ struct Contender {
     QString preload;
     std::vector<double> firstFrameMs;
     std::vector<double> announcedMs;
+    std::vector<double> exposedMs;
     std::vector<double> residentMiB;
     bool webEngineEverMapped = false;
 };
@@ -193,10 +205,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
-    Contender ours{"orvanta", QStringLiteral(ORVANTA_PROGRAM), QStringLiteral(FIRST_FRAME_REPORTER), {}, {},
-                   {}};
-    Contender sameScreen{"same-qml", QStringLiteral(REFERENCE_PROGRAM), {}, {}, {}, {}};
-    Contender emptyWindow{"empty", QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}, {}, {}};
+    Contender ours{
+        "orvanta", QStringLiteral(ORVANTA_PROGRAM), QStringLiteral(FIRST_FRAME_REPORTER), {}, {}, {}, {}};
+    Contender sameScreen{"same-qml", QStringLiteral(REFERENCE_PROGRAM), {}, {}, {}, {}, {}};
+    Contender emptyWindow{"empty", QStringLiteral(EMPTY_WINDOW_PROGRAM), {}, {}, {}, {}, {}};
     std::vector<Contender*> contenders{&ours, &sameScreen, &emptyWindow};
     std::printf("display %s, %d runs each, in turn; idle after %d ms\n", qPrintable(display.name()), runs,
                 idleMs);
@@ -218,11 +230,15 @@ int main(int argc, char** argv) {
             }
             contender->firstFrameMs.push_back(sample->firstFrameMs);
             contender->announcedMs.push_back(sample->announcedMs);
+            contender->exposedMs.push_back(sample->exposedMs);
             contender->residentMiB.push_back(sample->residentMiB);
             contender->webEngineEverMapped |= sample->webEngineMapped;
-            std::printf("run %d %-8s first frame %7.1f ms (announced %7.1f ms)  idle resident %6.1f MiB\n",
-                        run + 1, contender->label, sample->firstFrameMs, sample->announcedMs,
-                        sample->residentMiB);
+            std::printf(
+                "run %d %-8s first frame %7.1f ms (exposed %7.1f ms, announced %7.1f ms)  idle resident "
+                "%6.1f "
+                "MiB\n",
+                run + 1, contender->label, sample->firstFrameMs, sample->exposedMs, sample->announcedMs,
+                sample->residentMiB);
             std::fflush(stdout);
             if (!picturesFolder.isEmpty() && run == runs - 1) {
                 QDir().mkpath(picturesFolder);
@@ -240,10 +256,16 @@ int main(int argc, char** argv) {
             contender->label, median(contender->firstFrameMs), median(contender->announcedMs),
             median(contender->residentMiB), contender->webEngineEverMapped ? "yes" : "no");
     }
-    std::printf("against the same screen in one program: ratio %.3f target 1.1, memory ratio %.3f\n",
+    // Where the time goes: each phase from the end of the one before, medians.
+    for (const Contender* contender : contenders) {
+        const double exposed = median(contender->exposedMs);
+        std::printf("%-8s phases: load %6.1f ms, first frame %6.1f ms\n", contender->label, exposed,
+                    median(contender->firstFrameMs) - exposed);
+    }
+    std::printf("against the same screen in one program: ratio %.3f (first frame), %.3f (memory)\n",
                 median(ours.firstFrameMs) / median(sameScreen.firstFrameMs),
                 median(ours.residentMiB) / median(sameScreen.residentMiB));
-    std::printf("memory ratio against the empty window %.3f target 1.15\n",
+    std::printf("memory ratio %.3f target 1.15\n",
                 median(ours.residentMiB) / median(emptyWindow.residentMiB));
     std::printf("ratio %.3f target 1.2\n", median(ours.firstFrameMs) / median(emptyWindow.firstFrameMs));
     return 0;

@@ -6,7 +6,10 @@
 #   login_to_dashboard.sh BIN_FOLDER BARE_PROGRAM [RUNS]
 # The client is typed into at a person's pace (KEY_DELAY_MS a key, at least
 # 40): the moderator's typing is time the client may use.
-# The last line is "ratio <whole/parts> target 0.5".
+# The closing lines give the phases of the whole, from the client's support
+# log (exchange answered, answer read, browser initialised, cookie stored,
+# navigation asked, first request) and of the parts (curl's connection and
+# TLS handshake); the last line is "ratio <whole/parts> target 0.5".
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 bare=$2
@@ -50,6 +53,25 @@ resident_mib() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# The phases of one login, from the support log's lines after line FROM:
+# when each step was logged, in ms after PRESSED (ms since the epoch). One
+# "name ms" line each, for the steps that were logged.
+phases_since() {
+    local from=$1 pressed=$2 line stamp name
+    tail -n "+$((from + 1))" "$CLIENT_LOG" | while IFS= read -r line; do
+        case $line in
+            *"orvanta.login: "*" answered HTTP "*) name=exchange ;;
+            *"orvanta.login: login granted"*) name=answer ;;
+            *"orvanta.dashboard: start, "*": browser initialised"*) name=initialised ;;
+            *"orvanta.dashboard: start, "*": session cookie "*) name=cookie ;;
+            *"orvanta.dashboard: start, "*": the browser took the page's address"*) name=navigation ;;
+            *) continue ;;
+        esac
+        stamp=$(date -d "${line%% *}" +%s%3N) || continue
+        echo "$name $((stamp - pressed))"
+    done
+}
+
 driver_start_display
 driver_start_centre "$bin/orvanta-demo-centre" "$work/centre"
 mapfile -t settings < <(driver_centre_settings)
@@ -58,9 +80,13 @@ dashboard_url="https://$CENTRE_HOST/center/dashboard.php"
 
 for ((run = 1; run <= runs; run++)); do
     # The login exchange alone.
-    curl -sS --cacert "$work/centre/cert.pem" -o /dev/null -w '%{time_total}\n' \
+    curl -sS --cacert "$work/centre/cert.pem" -o /dev/null -w '%{time_total} %{time_connect} %{time_appconnect}\n' \
         -F user_id=demo1 -F password=demo-pass-1 -F mac_address="$(cd "$bin" && ./getmac /v /fo csv |
-            sed -n '2p' | cut -d'"' -f6)" "$login_url" | awk '{ printf "%d\n", $1 * 1000 }' >>"$work/curl"
+            sed -n '2p' | cut -d'"' -f6)" "$login_url" >"$work/curl.times"
+    read -r total connect tls <"$work/curl.times"
+    awk -v t="$total" 'BEGIN { printf "%d\n", t * 1000 }' >>"$work/curl"
+    awk -v t="$connect" 'BEGIN { printf "%.1f\n", t * 1000 }' >>"$work/curl_connect"
+    awk -v t="$tls" -v c="$connect" 'BEGIN { printf "%.1f\n", (t - c) * 1000 }' >>"$work/curl_tls"
 
     # A bare web engine's first request.
     before=$(dashboard_requests)
@@ -89,6 +115,7 @@ for ((run = 1; run <= runs; run++)); do
     echo "$own" >>"$work/warm_own"
     echo "$all" >>"$work/warm_all"
     before=$(dashboard_requests)
+    log_lines=$(wc -l <"$CLIENT_LOG")
     pressed=$(now_ms)
     xdotool key Return
     seen=$(wait_for_dashboard_request "$before") || {
@@ -97,6 +124,9 @@ for ((run = 1; run <= runs; run++)); do
         exit 1
     }
     echo $((seen - pressed)) >>"$work/whole"
+    # The steps after the request are logged too: the page script.
+    sleep 0.3
+    phases_since "$log_lines" "$pressed" | while read -r name ms; do echo "$ms" >>"$work/phase_$name"; done
     driver_stop_client
     echo "run $run: login by curl $(tail -n1 "$work/curl") ms, bare web engine first request $(tail -n1 "$work/bare") ms, LOGIN to dashboard request $(tail -n1 "$work/whole") ms; warmed before LOGIN: resident $own MiB, with helper processes $all MiB"
 done
@@ -106,4 +136,10 @@ bare_ms=$(median <"$work/bare")
 whole_ms=$(median <"$work/whole")
 echo "medians: login by curl $curl_ms ms + bare web engine $bare_ms ms = $((${curl_ms%.*} + ${bare_ms%.*})) ms; LOGIN to dashboard request $whole_ms ms"
 echo "warmed at the login screen before LOGIN (not a goal): median resident $(median <"$work/warm_own") MiB, with helper processes $(median <"$work/warm_all") MiB"
+phases=""
+for name in exchange answer initialised cookie navigation; do
+    [[ -s "$work/phase_$name" ]] && phases+=" $name $(median <"$work/phase_$name"),"
+done
+echo "whole phases (ms from LOGIN, medians):$phases request $whole_ms"
+echo "parts phases (medians): login by curl $curl_ms ms (connected $(median <"$work/curl_connect"), TLS handshake $(median <"$work/curl_tls") ms more); bare web engine $bare_ms ms"
 awk -v whole="$whole_ms" -v a="$curl_ms" -v b="$bare_ms" 'BEGIN { printf "ratio %.3f target 0.5\n", whole / (a + b) }'

@@ -64,6 +64,7 @@ inline constexpr std::array kEnvironmentVariables{
                         "Qt's logging, for the support log and standard error"},
     EnvironmentVariable{"ORVANTA_LOG_STDERR", "only warnings reach standard error", "engine support log"},
     // Drawing.
+    EnvironmentVariable{"QT_QUICK_CONTROLS_STYLE", "always set to Material by the app", "app/shell, Qt"},
     EnvironmentVariable{"QT_QUICK_CONTROLS_MATERIAL_THEME", "always set to Dark by the app", "app/shell, Qt"},
     EnvironmentVariable{"QSG_ATLAS_WIDTH", "set to 256 by the engine unless either is set",
                         "engine process set-up, Qt Quick"},

@@ -8,14 +8,15 @@
 #include <QResizeEvent>
 #include <utility>
 
+#include "application_icon.h"
 #include "orvanta/webview_plugin.h"
 
 namespace orvanta::host {
 
 Q_LOGGING_CATEGORY(lcHost, "orvanta.host")
 
-bool ShowsWindowFromFirstFrame(const QString& platformName) {
-    return platformName.startsWith(QLatin1String("wayland"));
+bool ShowsViewAsTopLevel(const QString& platformName) {
+    return platformName.startsWith(QLatin1String("wayland")) || platformName == QLatin1String("xcb");
 }
 
 namespace {
@@ -59,7 +60,7 @@ bool EngineWindow::CreateNativeWindow(const QString& title, QPoint origin, QSize
     setTitle(title);
     // Qt measures in device-independent units: the screen's scale applies.
     setGeometry(QRect(origin, size));
-    viewIsTopLevel = ShowsWindowFromFirstFrame(QGuiApplication::platformName());
+    viewIsTopLevel = ShowsViewAsTopLevel(QGuiApplication::platformName());
     if (!viewIsTopLevel) {
         create();
     }
@@ -82,12 +83,21 @@ bool EngineWindow::OnCreated() {
 
     childContent = static_cast<QWindow*>(OrvantaViewGetNativeWindow(view));
     if (viewIsTopLevel) {
-        // Shown at once: the compositor maps it with its first frame, which
-        // is drawn when the compositor has configured the surface. Waiting
-        // for a frame first would wait for ever.
+        // Shown at once: its first frame is drawn once the window system has
+        // mapped (X11) or configured (Wayland) it, and is what appears.
+        // Waiting for a frame first would wait for ever under Wayland and
+        // cost a frame that nobody sees under X11.
         childContent->setTitle(title());
-        childContent->resize(size());
+        // Placed where X11 would place the host window; a Wayland
+        // compositor places and may size it itself, from its first
+        // configure on, before the first frame.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            childContent->setGeometry(geometry());
+        } else {
+            childContent->resize(size());
+        }
         childContent->installEventFilter(this);
+        OrvantaEngineSetNextFrameCallback(engine, &EngineWindow::AfterFirstFrame, this);
         if (showMaximized) {
             childContent->showMaximized();
         } else {
@@ -115,6 +125,24 @@ void EngineWindow::ShowAtFirstFrame(void* window) {
     if (self->childContent) {
         self->childContent->requestActivate();
     }
+    AfterFirstFrame(window);
+}
+
+void EngineWindow::AfterFirstFrame(void* window) {
+    auto* self = static_cast<EngineWindow*>(window);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // A Wayland compositor takes the icon from the desktop entry the
+        // application id names; set on the window, Qt would only have the
+        // window configured anew.
+        return;
+    }
+    // Without a window manager nothing else gives a new window the keyboard.
+    if (self->viewIsTopLevel && self->childContent) {
+        self->childContent->requestActivate();
+    }
+    // Every window without an icon of its own takes the application's, the
+    // shown one included: its _NET_WM_ICON, which task bars show.
+    QGuiApplication::setWindowIcon(ApplicationIcon(QGuiApplication::desktopFileName()));
 }
 
 QWindow* EngineWindow::ShownWindow() {

@@ -15,13 +15,19 @@ namespace orvanta::host {
 // engine's view as its only content from the engine's first frame on, and
 // ends the engine and the event loop when it is closed.
 //
-// How the first frame reaches the screen depends on the window system. On
-// X11 the view is embedded in this window, drawn while the window is still
-// unmapped, and the window is mapped once that frame is drawn. A Wayland
-// compositor shows a surface only from the first buffer committed to it and
-// lets nothing be drawn into a surface it has not configured, so there the
-// view itself is the top-level window and is shown at once: its first frame
-// is what appears.
+// How the first frame reaches the screen depends on the window system. Under
+// Wayland and X11 the view itself is the top-level window and is shown at
+// once: its first frame is what appears. A Wayland compositor shows a surface
+// only from the first buffer committed to it and lets nothing be drawn into
+// a surface it has not configured; an X server keeps nothing of what was
+// drawn into a window before it was mapped, so a view drawn inside a hidden
+// host window would draw its first frame twice, once unseen and again when
+// the host is mapped. Elsewhere (the offscreen platform of the tests) the view
+// is embedded in this window, drawn while the window is still hidden, and the
+// window is shown once that frame is drawn. On X11 the window gets the
+// application's icon after the first frame: looking it up in the icon theme
+// and decoding it would delay that frame. (A Wayland compositor takes the
+// icon from the desktop entry.)
 class EngineWindow final : public QWindow {
 public:
     explicit EngineWindow(EngineProject project);
@@ -60,6 +66,7 @@ private:
     void OnDestroying();
     QWindow* ShownWindow();
     static void ShowAtFirstFrame(void* window);
+    static void AfterFirstFrame(void* window);
 
     EngineProject project;
     OrvantaViewControllerRef viewController = nullptr;
@@ -71,8 +78,7 @@ private:
     bool closeLogged = false;
 };
 
-// True where the window system shows a window only once its first frame has
-// been committed and allows no drawing before it has configured the window.
-bool ShowsWindowFromFirstFrame(const QString& platformName);
+// True where the engine's view is the top-level window itself (see above).
+bool ShowsViewAsTopLevel(const QString& platformName);
 
 }  // namespace orvanta::host

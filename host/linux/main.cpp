@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "application_icon.h"
 #include "client_status.h"
 #include "engine_project.h"
 #include "engine_window.h"
@@ -88,7 +87,6 @@ int main(int argc, char** argv) {
     project.entryArguments = EntryArgumentsFromCommandLine(argc, argv);
 
     OrvantaEnginePrepareProcess();
-    QGuiApplication::setWindowIcon(ApplicationIcon(QGuiApplication::desktopFileName()));
     // The path the program started from: once an update has replaced the
     // file, /proc/self/exe no longer names it.
     const QString program = QCoreApplication::applicationFilePath();

@@ -325,13 +325,13 @@ class Client:
         raise Failure("the client has no top-level window")
 
     def _engine_view(self):
-        """The engine's view: the visible "orvanta" window inside the
-        top-level one, which takes the keyboard."""
+        """The engine's view: the visible top-level "orvanta" window, which
+        takes the keyboard."""
         found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name",
                                 "^orvanta$"], capture_output=True, text=True).stdout.split()
         for window in found:
             tree = subprocess.run(["xwininfo", "-id", window, "-tree"], capture_output=True, text=True).stdout
-            if re.search(r"Parent window id: .*\(the root window\)", tree) is None:
+            if re.search(r"Parent window id: .*\(the root window\)", tree) is not None:
                 return window
         return None
 

@@ -173,7 +173,7 @@ private slots:
     void failsWithoutUsableApplication();
     void argumentsReachApplicationAsUtf8_data();
     void argumentsReachApplicationAsUtf8();
-    void windowShowsOnlyAfterFirstFrame();
+    void windowShowsFromItsFirstFrame();
     void windowCarriesApplicationIcon();
     void secondStartRaisesFirstWindow();
 };
@@ -248,7 +248,7 @@ void HostTest::argumentsReachApplicationAsUtf8() {
     QCOMPARE(run.reported("ENTRY_ARGUMENT"), expected);
 }
 
-void HostTest::windowShowsOnlyAfterFirstFrame() {
+void HostTest::windowShowsFromItsFirstFrame() {
     // A real display server: mapping a window is what "shown" means there.
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "run under an X server (xvfb-run)");
     RuntimeCopy tree;
@@ -258,10 +258,14 @@ void HostTest::windowShowsOnlyAfterFirstFrame() {
     const Run run = tree.run({}, QStringLiteral("xcb"));
     QVERIFY2(run.finished, qPrintable(describe(run)));
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.reported("SHOWN_AT_FIRST_FRAME"), QList<QByteArray>{"0"});
+    // The view is the window, titled, placed and sized as the host's would
+    // be: the engine draws the whole client area.
     QCOMPARE(run.reported("HOST_WINDOW"), QList<QByteArray>{"orvanta 10 10 1280 720"});
-    // The engine draws the window's whole client area, inside the window.
-    QCOMPARE(run.reported("VIEW"), QList<QByteArray>{"1280 720 embedded"});
+    QCOMPARE(run.reported("VIEW"), QList<QByteArray>{"1280 720 top-level"});
+    // Its first frame is drawn into the shown window, where it is seen, not
+    // for a window that is not yet on screen.
+    QCOMPARE(run.reported("SHOWN_AT_FIRST_FRAME"), QList<QByteArray>{"1"});
+    QCOMPARE(run.reported("EXPOSED_AT_FIRST_FRAME"), QList<QByteArray>{"1"});
 }
 
 void HostTest::windowCarriesApplicationIcon() {
@@ -278,11 +282,20 @@ void HostTest::windowCarriesApplicationIcon() {
     QVERIFY2(window.has_value(), seen.constData());
 
     // Task bars read the icon from the window, not from the desktop entry.
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(*window),
-                                          QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_CLASS")});
-    QVERIFY(xprop.waitForFinished(10000));
-    const QByteArray properties = xprop.readAllStandardOutput();
+    // It is set once the first frame is drawn.
+    QByteArray properties;
+    const QDeadlineTimer deadline(10000);
+    for (;;) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::fromLatin1(*window),
+                                              QStringLiteral("_NET_WM_ICON"), QStringLiteral("WM_CLASS")});
+        QVERIFY(xprop.waitForFinished(10000));
+        properties = xprop.readAllStandardOutput();
+        if (properties.contains("Icon (128 x 128)") || deadline.hasExpired()) {
+            break;
+        }
+        QTest::qWait(50);
+    }
     QVERIFY2(properties.contains("Icon (32 x 32)") && properties.contains("Icon (128 x 128)"),
              properties.left(200).constData());
     // The desktop entry's StartupWMClass names this class.

@@ -325,7 +325,9 @@ TEST(LoginAnswerUnreadable, TheReasonQuotesNothingOfTheAnswer) {
         {"a control character", "{\"password\":\"" + secret + "\u0001\"}", "control character"},
         {"an expected token after the quote", R"({"success":true,"session_id":"it's'; expected )" + secret,
          "parse error"},
-        {"a number too large", R"({"success":true,"session_id":1)" + std::string(400, '7') + "}",
+        // Integers keep their digits however long; a real that no double
+        // holds is the number the parser cannot read.
+        {"a real too large", R"({"success":true,"session_id":1)" + std::string(400, '7') + ".5}",
          "number overflow"},
     };
     for (const Case& c : cases) {

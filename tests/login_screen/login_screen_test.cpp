@@ -97,7 +97,8 @@ void LoginScreenTest::opensInInterimStateWithLoginEnabled() {
     QCOMPARE(password->property("placeholderText").toString(), QStringLiteral("Enter Password"));
     QCOMPARE(screen.runner.commands.size(), 1);
     QTest::qWait(20);
-    QVERIFY(!screen.byObjectName(QStringLiteral("browserProblemNotice")));
+    QQuickItem* notice = screen.byObjectName(QStringLiteral("browserProblemNotice"));
+    QVERIFY(notice == nullptr || !notice->isVisible());
 }
 
 void LoginScreenTest::saysBeforeLoginWhyTheDashboardCannotOpen() {
@@ -107,7 +108,8 @@ void LoginScreenTest::saysBeforeLoginWhyTheDashboardCannotOpen() {
     browserProblemForNewScreens = problem;
     ScreenHarness screen;
     browserProblemForNewScreens.reset();
-    QTRY_VERIFY(screen.byObjectName(QStringLiteral("browserProblemNotice")));
+    QTRY_VERIFY(screen.byObjectName(QStringLiteral("browserProblemNotice")) &&
+                screen.byObjectName(QStringLiteral("browserProblemNotice"))->isVisible());
     QCOMPARE(screen.byObjectName(QStringLiteral("browserProblemText"))->property("text").toString(), problem);
     QCOMPARE(ScreenHarness::accessibleName(screen.byObjectName(QStringLiteral("browserProblemNotice"))),
              QStringLiteral("The dashboard cannot open on this PC ") + problem);

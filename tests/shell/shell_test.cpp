@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "screen_harness.h"
@@ -35,6 +36,8 @@ private slots:
     void pageBackgroundIsDarkWhateverDesktopAsks();
     void errorDialogIsDarkToo();
     void logoutShowsFreshLoginScreen();
+    void replacingRunsThePageTransitionThenDisposesTheOldPage();
+    void aPageThatCannotBeMadeLeavesTheShownOne();
 };
 
 void ShellTest::initTestCase() {
@@ -110,6 +113,73 @@ void ShellTest::logoutShowsFreshLoginScreen() {
     QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
     QCOMPARE(navigator->property("depth").toInt(), 1);
     QTRY_VERIFY(shell.byAccessibleName(QStringLiteral("User ID"))->hasActiveFocus());
+}
+
+void ShellTest::replacingRunsThePageTransitionThenDisposesTheOldPage() {
+    ScreenHarness shell(kShellUrl);
+    QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
+    QPointer<QQuickItem> first = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(first);
+    QTRY_VERIFY(shell.byAccessibleName(QStringLiteral("User ID"))->hasActiveFocus());
+
+    shell.navigator().logoutToLogin();
+    QPointer<QQuickItem> second = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(second && second != first);
+    // While it runs both pages are there, the old one still mounted and
+    // drawn, and the keyboard is already the new page's.
+    QVERIFY(navigator->property("busy").toBool());
+    QCOMPARE(navigator->property("depth").toInt(), 1);
+    QVERIFY(first && first->isVisible());
+    QVERIFY(second->hasActiveFocus() || second->hasFocus());
+    QVERIFY(!first->hasActiveFocus());
+    // A press on the old page (where the new one is not yet) lands nowhere:
+    // the keyboard stays on the new page.
+    auto* oldField = first->findChild<QQuickItem*>(QStringLiteral("userIdField"));
+    QVERIFY(oldField);
+    const QPoint onOldFieldOnly = oldField->mapToScene(QPointF(8, oldField->height() / 2)).toPoint();
+    QVERIFY(onOldFieldOnly.x() < second->x());
+    QTest::mouseClick(&shell.view(), Qt::LeftButton, {}, onOldFieldOnly);
+    QVERIFY(!oldField->hasActiveFocus());
+    QVERIFY(!first->hasActiveFocus());
+
+    // A replace during the transition ends it first: the page it brought in
+    // goes out in its turn, and the first one is gone at once.
+    shell.navigator().logoutToLogin();
+    QPointer<QQuickItem> third = navigator->property("currentItem").value<QQuickItem*>();
+    QVERIFY(third && third != second);
+    QTRY_VERIFY(!first);
+    QVERIFY(second);
+    QCOMPARE(second->x(), 0.0);
+    QCOMPARE(second->opacity(), 1.0);
+
+    // At its end only the new page is left, in place.
+    QTRY_VERIFY(!navigator->property("busy").toBool());
+    QTRY_VERIFY(!second);
+    QCOMPARE(third->x(), 0.0);
+    QCOMPARE(third->opacity(), 1.0);
+    QCOMPARE(third->width(), navigator->width());
+    QCOMPARE(third->height(), navigator->height());
+    QCOMPARE(navigator->property("depth").toInt(), 1);
+    QTRY_VERIFY(shell.byAccessibleName(QStringLiteral("User ID"))->hasActiveFocus());
+}
+
+void ShellTest::aPageThatCannotBeMadeLeavesTheShownOne() {
+    ScreenHarness shell(kShellUrl);
+    QQuickItem* navigator = shell.byObjectName(QStringLiteral("navigator"));
+    QPointer<QQuickItem> shown = navigator->property("currentItem").value<QQuickItem*>();
+    const QString missing = QStringLiteral("qrc:/qt/qml/Orvanta/Shell/NoSuchPage.qml");
+    // Said once, when it is first loaded ahead of need; not again when it is
+    // asked for.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoSuchPage.qml.*No such file")));
+    QVERIFY(QMetaObject::invokeMethod(navigator, "prepareUrl", Q_ARG(QString, missing)));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("NoSuchPage")));
+    QVERIFY(QMetaObject::invokeMethod(navigator, "replaceWithUrl", Q_ARG(QString, missing)));
+    QCOMPARE(navigator->property("currentItem").value<QQuickItem*>(), shown.data());
+    QVERIFY(!navigator->property("busy").toBool());
+    QCOMPARE(navigator->property("depth").toInt(), 1);
+    QTest::qWait(50);
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->x(), 0.0);
 }
 
 int main(int argc, char** argv) {

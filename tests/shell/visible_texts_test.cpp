@@ -27,7 +27,9 @@ using orvanta::testing::over;
 namespace {
 
 const QString kAddress = QStringLiteral("00-1A-2B-3C-4D-5E");
-const QString kIconFont = QStringLiteral("Material Icons");
+// The icon font as the controls register it from its TrueType file: drawn in
+// this family, no other form of the font stands in for it.
+const QString kIconFont = QStringLiteral("Orvanta Icons");
 // The icons the screens may show, by the icon font's names for them.
 const QStringList kIconNames = {QStringLiteral("person"),          QStringLiteral("lock"),
                                 QStringLiteral("visibility"),      QStringLiteral("visibility_off"),

@@ -101,8 +101,9 @@ driver_visible_windows() {
 
 # driver_start_client PROGRAM [NAME=VALUE...]: starts orvanta and waits until
 # its window shows. Sets CLIENT_PID, CLIENT_OUT, CLIENT_ERR, CLIENT_WINDOW
-# (the top-level window) and CLIENT_VIEW (the engine's view inside it), and
-# CLIENT_LOG, where the client keeps its support log.
+# (the top-level window) and CLIENT_VIEW (the engine's view, which takes the
+# keyboard: on X11 the top-level window itself), and CLIENT_LOG, where the
+# client keeps its support log.
 driver_start_client() {
     local program=$1
     shift
@@ -119,18 +120,17 @@ driver_start_client() {
 # driver_find_client_windows [SECONDS]: waits for the client's window and sets
 # CLIENT_WINDOW and CLIENT_VIEW (again after the client restarted, say).
 driver_find_client_windows() {
-    driver_wait_until "${1:-60}" bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
+    driver_wait_until "${1:-60}" bash -c "[[ -n \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null) ]]" ||
         driver_fail "the client window did not show" || return 1
     local window
     CLIENT_WINDOW="" CLIENT_VIEW=""
     for window in $(driver_visible_windows); do
         if xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)'; then
             CLIENT_WINDOW=$window
-        else
-            CLIENT_VIEW=$window
         fi
     done
-    [[ -n $CLIENT_WINDOW && -n $CLIENT_VIEW ]] || driver_fail "cannot tell the client's windows apart"
+    CLIENT_VIEW=$CLIENT_WINDOW
+    [[ -n $CLIENT_WINDOW ]] || driver_fail "the client's window is no top-level window"
 }
 
 # driver_close_window: the window manager's close request (its close button,
