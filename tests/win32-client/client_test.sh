@@ -239,11 +239,24 @@ check_no_secrets() {
         bash -c "! grep -qE '[0-9a-fA-F]{48}' '$client_out' '$client_err' '$client_log'"
 }
 
-# A login screen that has found the listing's address.
+# A login screen whose discovery has ended. Wine now and then fails to start
+# a console program (cmd.exe) at all ("Internal error"), which the client
+# shows as "MAC Error", as it should; that start of the client is not the
+# case's, and it is made once more (said in the output).
 start_at_login_screen() {
-    start_client "$@"
-    require "the window shows" wait_for_window
-    check "discovery has run" wait_until 30 logged orvanta.discovery 'adapter address: '
+    local attempt
+    for attempt in 1 2; do
+        start_client "$@"
+        require "the window shows" wait_for_window
+        check "discovery has run" wait_until 30 logged orvanta.discovery 'adapter address: '
+        if ((attempt == 1)) && logged orvanta.discovery 'adapter address: MAC Error \(the listing failed .*Process failed to start'; then
+            echo "note: Wine could not start cmd.exe; the client is started again"
+            close_window
+            wait_until 30 client_ended || kill "$client_pid" 2>/dev/null
+            continue
+        fi
+        return 0
+    done
 }
 
 # replace_app_library FILE: in the installed data\, for one case.
@@ -330,8 +343,7 @@ case "$case_name" in
         ;;
     login_screen)
         start_centre
-        start_client
-        require "the window shows" wait_for_window
+        start_at_login_screen
         check "it is 1280 x 720 at 96 DPI, placed at (10, 10)" \
             bash -c "xdotool getwindowgeometry '$WINDOW' | grep -q 'Position: 10,10' && xdotool getwindowgeometry '$WINDOW' | grep -q 'Geometry: 1280x720'"
         check "the page is the shell's dark colour" test "$(pixel 20 20)" = "#0F0E17"
