@@ -262,16 +262,7 @@ while True:
     CLIENT_OUT="$DRIVER_LOGS/client.out"
     CLIENT_ERR="$DRIVER_LOGS/client.err"
     CLIENT_LOG="$XDG_STATE_HOME/orvanta/orvanta.log"
-    driver_wait_until 60 bash -c "[[ \$(xdotool search --onlyvisible --name '^orvanta$' 2>/dev/null | wc -l) -ge 2 ]]" ||
-        { show_logs; echo "FAILED: the client did not start"; exit 1; }
-    local window
-    for window in $(driver_visible_windows); do
-        if xwininfo -id "$window" -tree | grep -q 'Parent window id: .*(the root window)'; then
-            CLIENT_WINDOW=$window
-        else
-            CLIENT_VIEW=$window
-        fi
-    done
+    driver_find_client_windows || { show_logs; echo "FAILED: the client did not start"; exit 1; }
     check "standard error names the refused switches" \
         grep -qF "refused --ignore-certificate-errors, --proxy-server=http://127.0.0.1:$impostor" "$CLIENT_ERR"
     check "so does the support log" grep -qF "refused --ignore-certificate-errors" "$CLIENT_LOG"
