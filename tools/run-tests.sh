@@ -4,7 +4,11 @@
 #   with AddressSanitizer and UndefinedBehaviorSanitizer, the pure logic with
 #   its tests and the shipped programs with their end-to-end cases;
 #   bounded fuzzing runs of the parsers (clang, libFuzzer);
-#   the Windows host, cross-built with MinGW-w64 and tested under Wine;
+#   the Windows host, cross-built with MinGW-w64 and tested under Wine
+#   against stand-ins; and the Windows client (the Qt engine, the
+#   application, the plug-in and the installer, built against Qt for Windows
+#   from Debian's sources, which is built from the start in the background)
+#   installed and used under Wine (tools/test-windows-client.sh);
 #   as root, the Debian package from the full build: lintian, installed with
 #   apt, run, purged; and a locked build (tools/test-package.sh);
 #   qmllint on every QML module and clang-tidy (.clang-tidy) on the product's
@@ -102,6 +106,32 @@ fuzzing() {
 
 windows_host() { bash "$root/tools/test-windows-host.sh" "$build/win32"; }
 
+# Qt for Windows and the other Windows dependencies take longer than any
+# stage (about 27 minutes on 2 cores when no shared copy can be unpacked):
+# they build in the background from the start, and only the Windows client's
+# stage waits for them.
+windows_deps_log="$build/windows-deps.log"
+windows_deps_status="$build/windows-deps.status"
+start_windows_deps() {
+    mkdir -p "$build"
+    rm -f "$windows_deps_status"
+    (
+        ORVANTA_JOBS="$jobs" bash "$root/tools/windows-deps.sh" >"$windows_deps_log" 2>&1
+        echo $? >"$windows_deps_status"
+    ) &
+    windows_deps_pid=$!
+}
+windows_client() {
+    echo "waiting for the Windows dependencies (log: $windows_deps_log)"
+    wait "$windows_deps_pid" 2>/dev/null || true
+    if [[ "$(cat "$windows_deps_status" 2>/dev/null)" != 0 ]]; then
+        tail -n 40 "$windows_deps_log"
+        return 1
+    fi
+    ORVANTA_JOBS="$jobs" ORVANTA_DEMO_CENTRE="$build/main/bin/orvanta-demo-centre" \
+        bash "$root/tools/test-windows-client.sh" "$build/win32-client"
+}
+
 main_build() {
     cmake -S "$root" -B "$build/main" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANTA_WERROR=ON \
         -DBUILD_TESTING=ON
@@ -136,6 +166,7 @@ main_tests() {
 # Without the packages nothing else can build: the stages still run, and
 # each reports its own failure.
 run_stage "set-up (tools/setup.sh client tests)" setup
+start_windows_deps
 run_stage "sanitizer build: the logic tests and the shipped programs' end-to-end cases" sanitizer
 run_stage "fuzzing the parsers" fuzzing
 run_stage "the Windows host under Wine" windows_host
@@ -148,11 +179,14 @@ if [[ ${stage_results[-1]} == PASS* ]]; then
     fi
     run_stage "qmllint on every QML module" qml_lint
     run_stage "clang-tidy on the product's sources" clang_tidy
+    run_stage "the Windows client, installed and used under Wine" windows_client
     run_stage "the client: every test" main_tests
 else
     skip_stage "the Debian package" "the full build failed"
     skip_stage "qmllint on every QML module" "the full build failed"
     skip_stage "clang-tidy on the product's sources" "the full build failed"
+    skip_stage "the Windows client under Wine" "the full build (its demo centre) failed"
+    wait "$windows_deps_pid" 2>/dev/null || true
     skip_stage "the client: every test" "the full build failed"
 fi
 

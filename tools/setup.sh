@@ -61,6 +61,11 @@ tests=(
   orca
   # the Windows host: cross compiler and Wine
   mingw-w64 wine wine64
+  # the Windows client (tools/windows-deps.sh, tools/test-windows-client.sh):
+  # Qt's and OpenSSL's sources unpacked and built (the host Qt's tools build
+  # Qt for Windows), zlib for MinGW, the shared copy of Qt unpacked, the
+  # installer, and the first-frame benchmark's display reader
+  dpkg-dev make perl qt6-base-dev-tools qt6-shadertools-dev zstd libz-mingw-w64-dev nsis python3
   # a Wayland session: Qt's plug-in, a headless compositor, input, screenshots and the clipboard
   qt6-wayland sway wtype grim wl-clipboard
 )

@@ -10,7 +10,7 @@ build=${1:-build-win32}
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 cmake -S "$root" -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DORVANTA_WINDOWS_STANDIN_ENGINE=ON \
   -DORVANTA_WERROR=ON -DBUILD_TESTING=ON
 cmake --build "$build"
 
@@ -45,7 +45,10 @@ if [ -z "${DISPLAY:-}" ]; then
   rm -f "$display_file"
 fi
 
-# A persistent server first, so the prefix set-up and every test share it.
+# A persistent server first, so the prefix set-up and every test share it;
+# one this prefix kept from an earlier run is ended first.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 wineserver -p
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1

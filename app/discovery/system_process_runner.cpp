@@ -3,13 +3,9 @@
 #include <QProcess>
 #include <coroutine>
 #include <memory>
-#include <string>
 
-#include "discovery/locale_text.h"
-
-#ifdef Q_OS_WIN
-#include <QStringDecoder>
-#endif
+#include "discovery/child_output.h"
+#include "discovery/child_process_tree.h"
 
 namespace orvanta::app {
 namespace {
@@ -17,16 +13,6 @@ namespace {
 // Exit code reported for a child killed by a signal: any non-zero value means
 // "the command failed", which is all a caller may rely on.
 constexpr int kCrashedExitCode = -1;
-
-QString decodeStandardOutput(const QByteArray& bytes, [[maybe_unused]] const std::string& codeset) {
-#ifdef Q_OS_WIN
-    // On Windows Qt's system decoder is the active ANSI code page.
-    QStringDecoder decoder(QStringDecoder::System);
-    return decoder.decode(bytes);
-#else
-    return decodeFromCodeset(bytes, codeset);
-#endif
-}
 
 // Waits until a started process has ended: it finished, or it failed to
 // start after all. Resumes from the event loop rather than inside QProcess's
@@ -65,13 +51,9 @@ private:
 }  // namespace
 
 QCoro::Task<ProcessOutcome> SystemProcessRunner::run(ProcessCommand command) {
-    // The child inherits our environment, so it writes in the encoding the
-    // environment names now, whatever Qt did to this process's own locale.
-#ifdef Q_OS_WIN
-    const std::string codeset;
-#else
-    const std::string codeset = environmentCodeset();
-#endif
+    // The child inherits our environment, so it writes in the encoding that
+    // holds now.
+    const ChildOutputDecoder decode = decoderForChildOutput();
 
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -82,7 +64,11 @@ QCoro::Task<ProcessOutcome> SystemProcessRunner::run(ProcessCommand command) {
     QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                      [&process] { process.readAllStandardError(); });
 
+    ChildProcessTree tree(process);
     process.start(command.program, command.arguments, QIODevice::ReadOnly);
+    if (process.state() != QProcess::NotRunning) {
+        tree.adoptStarted();
+    }
     // QProcess announces the end only after draining both pipes.
     co_await ProcessEnd(process);
 
@@ -92,7 +78,7 @@ QCoro::Task<ProcessOutcome> SystemProcessRunner::run(ProcessCommand command) {
     ProcessOutcome outcome;
     outcome.exitCode = process.exitStatus() == QProcess::CrashExit ? kCrashedExitCode : process.exitCode();
     // Decoded in one piece: a multi-byte character may straddle two reads.
-    outcome.standardOutput = decodeStandardOutput(process.readAllStandardOutput(), codeset);
+    outcome.standardOutput = decode(process.readAllStandardOutput());
     co_return outcome;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/app_main.h"
 
+#include <QDir>
+#include <QFontDatabase>
 #include <QQmlEngine>
 #include <QUrl>
 #include <utility>
@@ -12,6 +14,19 @@
 
 namespace orvanta::app {
 
+namespace {
+
+// The fonts the application brings in its assets: on Windows the icons'
+// font, which Linux has from the system.
+void addBundledFonts(const QString& assetsFolder) {
+    const QDir fonts(assetsFolder + QStringLiteral("/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+        QFontDatabase::addApplicationFont(fonts.filePath(name));
+    }
+}
+
+}  // namespace
+
 void main() {
     // Before anything of the application speaks: every line of the process
     // passes the mask on its way to the support log and standard error.
@@ -23,6 +38,7 @@ void main() {
     AppParts parts;
     parts.browser = publishedBrowserService(*binding);
     parts.assetsUrl = QUrl::fromLocalFile(binding->assetsFolder());
+    addBundledFonts(binding->assetsFolder());
     // It lives until the process ends: every screen reaches it.
     static AppComposition composition(std::move(parts));
 
@@ -41,6 +57,6 @@ void main() {
 }  // namespace orvanta::app
 
 // The engine resolves the default entry routine by this C name.
-extern "C" __attribute__((visibility("default"))) void orvanta_app_main() {
+ORVANTA_APP_ENTRY void orvanta_app_main() {
     orvanta::app::main();
 }

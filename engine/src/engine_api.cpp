@@ -71,7 +71,7 @@ void OrvantaViewControllerForceRedraw(OrvantaViewControllerRef controller) {
 }
 
 OrvantaNativeWindow OrvantaViewGetNativeWindow(OrvantaViewRef view) {
-    return view ? static_cast<QWindow*>(reinterpret_cast<QtEngine*>(view)->view()) : nullptr;
+    return view ? reinterpret_cast<QtEngine*>(view)->nativeWindow() : nullptr;
 }
 
 bool OrvantaEngineSetNextFrameCallback(OrvantaEngineRef engine, OrvantaNextFrameCallback callback,

@@ -1,7 +1,6 @@
 #include "qt_engine.h"
 
 #include <QtGui/private/qfontdatabase_p.h>
-#include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -15,11 +14,19 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEngine, "orvanta.engine")
 
-QString absoluteUnder(const QDir& folder, const char* path) {
-    if (path == nullptr || *path == '\0') {
+// The host's paths: UTF-16 on Windows, UTF-8 elsewhere.
+[[maybe_unused]] QString pathText(const char* path) {
+    return QString::fromUtf8(path);
+}
+[[maybe_unused]] QString pathText(const wchar_t* path) {
+    return QString::fromWCharArray(path);
+}
+
+QString absoluteUnder(const QDir& folder, const OrvantaPathChar* path) {
+    if (path == nullptr || *path == 0) {
         return {};
     }
-    return QDir::cleanPath(folder.absoluteFilePath(QString::fromUtf8(path)));
+    return QDir::cleanPath(folder.absoluteFilePath(pathText(path)));
 }
 
 }  // namespace
@@ -46,8 +53,10 @@ QtEngine::~QtEngine() {
     if (current_ == this) {
         current_ = nullptr;
     }
-    // The root component goes before the services that its screens use.
+    // The root component goes before the services that its screens use,
+    // and the view before the native window that holds it.
     view_.reset();
+    nativeHost_.reset();
 }
 
 bool QtEngine::start(QSize physicalSize) {
@@ -70,6 +79,11 @@ bool QtEngine::start(QSize physicalSize) {
     const qreal ratio = view_->screen() ? view_->screen()->devicePixelRatio() : 1.0;
     view_->resize(QSize(qRound(physicalSize.width() / ratio), qRound(physicalSize.height() / ratio)));
     current_ = this;
+    if (const std::optional<QString> problem = whyProjectCannotRun(project_)) {
+        qCCritical(lcEngine).noquote() << *problem;
+        return false;
+    }
+    nativeHost_ = NativeViewHost::create(*view_, physicalSize);
     started_ = loadAndRunApplication();
     return started_;
 }
@@ -125,12 +139,15 @@ void QtEngine::setNextFrameCallback(OrvantaNextFrameCallback callback, void* use
     auto fired = std::make_shared<bool>(false);
     *connection = QObject::connect(
         view_.get(), &QQuickWindow::frameSwapped, view_.get(),
-        [connection, fired, callback, userData] {
+        [this, connection, fired, callback, userData] {
             if (*fired) {
                 return;
             }
             *fired = true;
             QObject::disconnect(*connection);
+            if (nativeHost_) {
+                nativeHost_->frameDrawn();
+            }
             callback(userData);
         },
         Qt::QueuedConnection);
@@ -142,14 +159,9 @@ void QtEngine::forceRedraw() {
     }
     view_->update();
     // A host shows its window only once we have drawn: a view that is ready
-    // but not yet on screen draws its first frame anyway. Not on Wayland:
-    // a buffer committed before the compositor configured the surface is a
-    // protocol error there, and the compositor's configure exposes the view.
-    if (view_->isVisible() && !view_->isExposed() &&
-        !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        const QRect area(QPoint(), view_->size() * view_->devicePixelRatio());
-        QWindowSystemInterface::handleExposeEvent<QWindowSystemInterface::SynchronousDelivery>(view_.get(),
-                                                                                               QRegion(area));
+    // but not yet on screen draws its first frame anyway.
+    if (nativeHost_ && view_->isVisible() && !view_->isExposed()) {
+        nativeHost_->exposeWhileHidden();
     }
 }
 

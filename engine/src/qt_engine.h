@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "native_view_host.h"
 #include "orvanta/engine_api.h"
 #include "orvanta/engine_binding.h"
 
@@ -49,6 +50,8 @@ public:
     bool start(QSize physicalSize);
 
     QQuickView* view() const { return started_ ? view_.get() : nullptr; }
+    // The view's window as the host takes it.
+    OrvantaNativeWindow nativeWindow() const { return started_ ? nativeHost_->nativeWindow() : nullptr; }
 
     void setNextFrameCallback(OrvantaNextFrameCallback callback, void* userData);
     void forceRedraw();
@@ -71,6 +74,7 @@ private:
 
     ResolvedProject project_;
     std::unique_ptr<QQuickView> view_;
+    std::unique_ptr<NativeViewHost> nativeHost_;
     bool started_ = false;
     bool rootSet_ = false;
     std::map<QString, std::unique_ptr<PluginRegistrar>> registrars_;

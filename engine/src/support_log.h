@@ -16,6 +16,11 @@ namespace orvanta::engine {
 // relative one).
 QString supportLogFolder(const QString& stateHome, const QString& home);
 
+// The support log's folder for the user this process runs as: on Linux
+// supportLogFolder() of the environment (linux/), on Windows
+// %LOCALAPPDATA%\orvanta (win32/).
+QString supportLogFolderOfThisUser();
+
 // A message's text as the log and standard error show it: on one line, with
 // a backslash written "\\", line breaks "\n" (and "\r", "\t"), other control
 // characters "\xHH" and the Unicode separators and marks that reorder text

@@ -1,13 +1,8 @@
 #include "browser_service.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <utility>
-
-#include "engine/process_surroundings.h"
 
 namespace orvanta::webview {
 
@@ -139,33 +134,6 @@ void BrowserService::prepareInstance() {
 
 void BrowserService::discardPreparedInstance() {
     spare_->discard();
-}
-
-namespace {
-
-QString thisLibraryFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&loadWebEngineBackend), &info) == 0 || info.dli_fname == nullptr) {
-        return QCoreApplication::applicationDirPath();
-    }
-    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-}  // namespace
-
-std::optional<QString> whyWebEngineCannotStartHere() {
-    const QString part = webEngineBackendPath(thisLibraryFolder());
-    if (!QFileInfo(part).isFile()) {
-        return QStringLiteral("The web engine part is missing: %1").arg(part);
-    }
-    return whyTheEngineCannotStart(surroundingsOfThisProcess());
-}
-
-BackendLookup loadWebEngineBackend() {
-    // The web engine is large; it is loaded when a dashboard first needs it,
-    // never at start-up, and then stays for the life of the process.
-    static const BackendLookup lookup = loadWebEngineBackendFrom(thisLibraryFolder());
-    return lookup;
 }
 
 }  // namespace orvanta::webview

@@ -40,11 +40,13 @@ private:
     std::shared_ptr<SpareInstance> spare_;
 };
 
-// Loads the web-engine part from beside this library, once per process.
-BackendLookup loadWebEngineBackend();
+// The platform's browser (linux/, win32/). On Linux: the web-engine part,
+// loaded from beside this library once per process.
+BackendLookup loadBrowserBackend();
 
-// The web engine's readiness rule (the one orvanta-check applies) for this
-// process, with the web-engine part beside this library; loads nothing.
-std::optional<QString> whyWebEngineCannotStartHere();
+// The browser's readiness rule for this process (on Linux the one
+// orvanta-check applies, with the web-engine part beside this library);
+// loads nothing.
+std::optional<QString> whyBrowserCannotStartHere();
 
 }  // namespace orvanta::webview

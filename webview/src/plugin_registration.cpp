@@ -29,9 +29,9 @@ extern "C" ORVANTA_WEBVIEW_EXPORT void OrvantaBrowserBridgeRegisterWithRegistrar
     // The engine does not own what is published: the services live as long
     // as the process, however many engines it starts.
     static std::vector<std::unique_ptr<BrowserService>> services;
-    services.push_back(std::make_unique<BrowserService>(&orvanta::webview::loadWebEngineBackend,
+    services.push_back(std::make_unique<BrowserService>(&orvanta::webview::loadBrowserBackend,
                                                         orvanta::engine::registrarQmlEngine(registrar),
-                                                        &orvanta::webview::whyWebEngineCannotStartHere));
+                                                        &orvanta::webview::whyBrowserCannotStartHere));
     orvanta::engine::registrarPublishService(registrar,
                                              static_cast<orvanta::webview::Service*>(services.back().get()));
 }

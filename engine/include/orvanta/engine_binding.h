@@ -60,5 +60,19 @@ ORVANTA_ENGINE_EXPORT void registrarPublishService(OrvantaPluginRegistrarRef reg
 
 }  // namespace orvanta::engine
 
-// The application library exports its default entry routine under this name.
+// The application library exports its default entry routine under this name,
+// declared with ORVANTA_APP_ENTRY.
 #define ORVANTA_APP_DEFAULT_ENTRY_SYMBOL "orvanta_app_main"
+#if defined(_WIN32)
+#define ORVANTA_APP_ENTRY extern "C" __declspec(dllexport)
+#else
+#define ORVANTA_APP_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
+// On Windows the application library names the build it belongs to in an
+// RCDATA resource of this name, which the engine reads before it loads the
+// library; and the engine's data file (data\icudtl.dat) starts with the
+// marker. (Qt needs no ICU data of its own: the file marks the data folder
+// as this engine's.)
+#define ORVANTA_APP_BUILD_RESOURCE_W L"ORVANTA_BUILD"
+#define ORVANTA_ENGINE_DATA_MARKER "orvanta engine data 1\n"

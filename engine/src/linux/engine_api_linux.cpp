@@ -2,9 +2,9 @@
 // the host's window is a window of the engine's own toolkit.
 #include <QCoreApplication>
 
+#include "../process_setup.h"
+#include "../waiting_update.h"
 #include "orvanta/engine_api_linux.h"
-#include "process_setup.h"
-#include "waiting_update.h"
 
 extern "C" {
 
