@@ -1,9 +1,11 @@
 #include "process_setup.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QThread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +42,18 @@ void endPlainlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext& con
     std::fflush(nullptr);
     // The application object is half made: nothing may be torn down now.
     std::_Exit(1);
+}
+
+// The first text of a screen waits for the font database, which reads the
+// font configuration (fifty files of XML here) and the font caches: several
+// milliseconds of the GUI thread, while the window system and GL are still
+// being set up. A thread of its own fills it meanwhile; the database is
+// shared and locked, so the screen's text finds it ready or waits for it.
+void warmFontDatabase() {
+    QThread* thread = QThread::create([] { QFontDatabase::families(); });
+    thread->setObjectName(QStringLiteral("font database"));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
 }
 
 }  // namespace
@@ -91,6 +105,7 @@ void prepareProcess() {
     handlerBeforeWindowSystem = qInstallMessageHandler(endPlainlyWithoutWindowSystem);
     new QGuiApplication(argumentCount, arguments);
     qInstallMessageHandler(handlerBeforeWindowSystem);
+    warmFontDatabase();
 }
 
 }  // namespace orvanta::engine
