@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "first_frame_costs.h"
 #include "support_log.h"
 
 namespace orvanta::engine {
@@ -49,6 +50,7 @@ void endPlainlyWithoutWindowSystem(QtMsgType type, const QMessageLogContext& con
 // milliseconds of the GUI thread, while the window system and GL are still
 // being set up. A thread of its own fills it meanwhile; the database is
 // shared and locked, so the screen's text finds it ready or waits for it.
+// (The Windows engine, measured under Wine, gained nothing from it.)
 void warmFontDatabase() {
     QThread* thread = QThread::create([] { QFontDatabase::families(); });
     thread->setObjectName(QStringLiteral("font database"));
@@ -78,21 +80,7 @@ void prepareProcess() {
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     }
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // The scene graph packs small images into one texture the size of the
-    // window rounded up (2048 x 1024, 8 MB, for 1280 x 720) as soon as it
-    // shows one. The client shows one small image, its logo: a small atlas
-    // holds it, and larger images get textures of their own.
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "256");
-        qputenv("QSG_ATLAS_HEIGHT", "256");
-    }
-    // Text drawn from distance fields costs every glyph a distance field,
-    // and the renderer a shader of its own, before the first frame (about
-    // 40 ms of the login screen's start here). The client never scales or
-    // turns its text, so glyphs rasterised at their size serve as well.
-    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISTANCEFIELD")) {
-        qputenv("QML_DISABLE_DISTANCEFIELD", "1");
-    }
+    chooseSceneGraphForFirstFrame();
     // No switch for the web engine goes on this command line: the web-view
     // plug-in sets them all (QTWEBENGINE_CHROMIUM_FLAGS) before its browser
     // first starts, screening those from outside.

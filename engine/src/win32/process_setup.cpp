@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include "../first_frame_costs.h"
 #include "../process_setup.h"
 #include "../support_log.h"
 
@@ -16,15 +17,7 @@ void prepareProcess() {
     }
     // First, so that everything the process says from here on is kept.
     installSupportLog();
-    // The scene graph's image atlas and the text's distance fields cost the
-    // first frame as on Linux (see process_setup.cpp there).
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") && !qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) {
-        qputenv("QSG_ATLAS_WIDTH", "256");
-        qputenv("QSG_ATLAS_HEIGHT", "256");
-    }
-    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISTANCEFIELD")) {
-        qputenv("QML_DISABLE_DISTANCEFIELD", "1");
-    }
+    chooseSceneGraphForFirstFrame();
     // Qt reads the process's own command line on Windows; the host hands the
     // application its entry arguments separately.
     static char programName[] = "orvanta";
