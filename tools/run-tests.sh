@@ -121,9 +121,15 @@ start_windows_deps() {
     ) &
     windows_deps_pid=$!
 }
-windows_client() {
-    echo "waiting for the Windows dependencies (log: $windows_deps_log)"
+# Called by this shell, not inside a stage: a stage's subshell cannot wait
+# for its sibling, and would go on at once with the build half done.
+wait_for_windows_deps() {
+    local started=$SECONDS
+    echo "== waiting for the Windows dependencies (log: $windows_deps_log)"
     wait "$windows_deps_pid" 2>/dev/null || true
+    echo "the Windows dependencies were ready after another $((SECONDS - started)) s"
+}
+windows_client() {
     if [[ "$(cat "$windows_deps_status" 2>/dev/null)" != 0 ]]; then
         tail -n 40 "$windows_deps_log"
         return 1
@@ -179,6 +185,7 @@ if [[ ${stage_results[-1]} == PASS* ]]; then
     fi
     run_stage "qmllint on every QML module" qml_lint
     run_stage "clang-tidy on the product's sources" clang_tidy
+    wait_for_windows_deps
     run_stage "the Windows client, installed and used under Wine" windows_client
     run_stage "the client: every test" main_tests
 else
